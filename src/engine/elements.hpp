@@ -1,0 +1,123 @@
+#pragma once
+// Drawable parts and UI elements that scenes attach to objects. The engine only stores them;
+// the window draws them and turns clicks on buttons into calls. Visibility is `enabled`.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/behaviour.hpp"
+#include "engine/math.hpp"
+#include "engine/picture.hpp"
+
+namespace kest::engine {
+
+// Where an element sits. Screen elements use a rectangle in fractions of the window
+// (origin top left); world elements sit at their object's transform, sized in scene units.
+enum class Space { Screen, World };
+struct UiRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+enum class Align { Left, Center, Right };
+
+class Element : public Behaviour {
+public:
+    Space space = Space::Screen;
+    UiRect rect;
+    float worldSize = 0.1f;  // height of a world element in scene units
+    int order = 0;           // draw order among screen elements; higher is on top
+};
+
+template <class Derived>
+class ElementOf : public Element {
+public:
+    std::unique_ptr<Behaviour> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+class Text : public ElementOf<Text> {
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    float fontSize = 0.03f;  // fraction of the window height (screen) or of worldSize (world)
+    Align align = Align::Center;
+};
+
+class Image : public ElementOf<Image> {
+public:
+    PicturePtr picture;  // null draws a plain rectangle of `color`
+    Color color{1, 1, 1, 1};
+};
+
+// A picture fed from outside (the camera preview), drawn with its own turn and scale.
+class RawImage : public ElementOf<RawImage> {
+public:
+    PicturePtr picture;
+    Color color{1, 1, 1, 1};
+    float rotationDegrees = 0;
+    Vec3 scale{1, 1, 1};
+    float aspect = 0;  // width / height to keep; 0 fills the rectangle
+};
+
+class Button : public ElementOf<Button> {
+public:
+    std::string label;
+    Color color{0.2f, 0.5f, 0.9f, 1};
+    bool interactable = true;
+    std::function<void()> onClick;
+};
+
+class Dropdown : public ElementOf<Dropdown> {
+public:
+    std::vector<std::string> options;
+    int value = 0;
+    std::function<void(int)> onChanged;
+};
+
+class InputField : public ElementOf<InputField> {
+public:
+    std::string text;
+    std::string placeholder;
+    std::function<void(const std::string&)> onEndEdit;
+};
+
+// Named flags and a state name that the scene's animations follow.
+class Animator : public BehaviourOf<Animator> {
+public:
+    void setBool(const std::string& flag, bool value) { flags[flag] = value; }
+    bool getBool(const std::string& flag) const {
+        auto it = flags.find(flag);
+        return it != flags.end() && it->second;
+    }
+    std::map<std::string, bool> flags;
+    std::string state;
+};
+
+enum class ParticleStyle { Fireworks, Stars, Sparkle };
+
+class ParticleEmitter : public BehaviourOf<ParticleEmitter> {
+public:
+    ParticleStyle style = ParticleStyle::Sparkle;
+    int maxParticles = 100;
+    bool emitting = true;
+    Color color{1, 1, 0.6f, 1};
+};
+
+// The solid colour the view clears to.
+class CameraBackground : public BehaviourOf<CameraBackground> {
+public:
+    Color color{0.1f, 0.1f, 0.15f, 1};
+};
+
+// A coloured shape in the 3-D scene.
+enum class Shape { HexPrism, Box, Logo };
+
+class Drawable : public BehaviourOf<Drawable> {
+public:
+    Shape shape = Shape::Box;
+    Color color{1, 1, 1, 1};
+    Vec3 size{1, 1, 1};  // extent in scene units before the object's scale
+};
+
+}  // namespace kest::engine

@@ -1,0 +1,46 @@
+#pragma once
+// Physics bodies for contacts. Colliders are upright cylinders (tiles lie on the board);
+// contacts are found with a uniform grid, so a step costs about the number of bodies.
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/behaviour.hpp"
+#include "engine/math.hpp"
+
+namespace kest::engine {
+
+class Collider : public BehaviourOf<Collider> {
+public:
+    float radius = 0.25f;
+    float halfHeight = 0.05f;
+};
+
+// A body moves by its velocity unless kinematic. Contacts are reported only for pairs with at
+// least one body that is not kinematic, and once when the pair starts touching.
+class Body : public BehaviourOf<Body> {
+public:
+    Vec3 velocity;
+    bool kinematic = false;
+};
+
+class World;
+
+class Physics {
+public:
+    // Moves bodies, finds pairs that started touching this step and tells both objects.
+    void step(World& world, float dt);
+
+private:
+    struct Entry {
+        SceneObject* object;
+        Collider* collider;
+        Body* body;
+        Vec3 position;
+    };
+    std::vector<Entry> entries_;
+    std::unordered_set<std::uint64_t> touching_;  // pairs of object ids (ordered, packed)
+    std::unordered_set<std::uint64_t> nowTouching_;
+};
+
+}  // namespace kest::engine

@@ -1,0 +1,139 @@
+#pragma once
+// Scene objects: name, tag, active flag, hierarchy, transform, behaviours and frame tasks.
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/behaviour.hpp"
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+#include "engine/task.hpp"
+
+namespace kest::engine {
+
+class World;
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    SceneObject(World& world, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    World& world() const { return *world_; }
+    std::uint64_t id() const { return id_; }
+
+    std::string name;
+    std::string tag;
+
+    // Active in itself and through all its parents.
+    bool activeInHierarchy() const;
+    bool activeSelf() const { return active_; }
+    void setActive(bool active);
+
+    // Templates are kept outside the scene: never updated, found or loaded away.
+    bool isTemplate() const { return template_; }
+    bool surviveLoads = false;
+    bool destroyPending() const { return destroyPending_; }
+
+    // ---- hierarchy
+    SceneObject* parent() const { return parent_; }
+    const std::vector<SceneObject*>& children() const { return children_; }
+    void setParent(SceneObject* parent);  // keeps the local transform
+    SceneObject* findChild(std::string_view childName) const;  // depth first, self excluded
+
+    // ---- transform (local values relative to the parent; world values derived)
+    Vec3 localPosition;
+    Quat localRotation;
+    Vec3 localScale{1, 1, 1};
+    Vec3 position() const;
+    void setPosition(const Vec3& worldPosition);
+    Quat rotation() const;
+    void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
+    // Turns about the object's own axes by Euler angles in degrees.
+    void rotateLocal(const Vec3& degrees) { localRotation = (localRotation * Quat::euler(degrees)).normalized(); }
+    Vec3 transformPoint(const Vec3& local) const;
+
+    // ---- behaviours
+    template <class B, class... A>
+    B& add(A&&... args) {
+        auto b = std::make_unique<B>(std::forward<A>(args)...);
+        B& ref = *b;
+        attach(std::move(b));
+        return ref;
+    }
+    template <class B>
+    B* get() const {
+        for (auto& b : behaviours_)
+            if (auto* p = dynamic_cast<B*>(b.get())) return p;
+        return nullptr;
+    }
+    template <class B>
+    B* getInChildren() const;  // self first, then descendants depth first
+    template <class B>
+    Ref<B> ref() const {
+        B* b = get<B>();
+        return b ? Ref<B>(const_cast<SceneObject*>(this)->shared_from_this(), b) : Ref<B>{};
+    }
+    Ref<SceneObject> self() { return Ref<SceneObject>(shared_from_this(), this); }
+    const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+
+    // Delivers a named message to every behaviour that has an operation of that name.
+    // Returns the number of receivers; none is logged as an error.
+    int send(std::string_view message, const Arg& arg = {});
+
+    // ---- frame tasks
+    // Runs the first step at once; the task then belongs to this object and ends with it.
+    TaskHandle start(Task<> task);
+    void stop(TaskHandle& handle);
+    std::size_t taskCount() const { return tasks_.size(); }
+
+private:
+    friend class World;
+    friend class CopyRemap;
+    void attach(std::unique_ptr<Behaviour> b);
+    void reapFinishedTasks();
+    void destroyTasks();
+
+    World* world_;
+    std::uint64_t id_;
+    bool active_ = true;
+    bool template_ = false;
+    bool destroyPending_ = false;
+    bool awake_ = false;  // behaviours get Awake once the object is in the scene
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Behaviour>> behaviours_;
+    std::list<Task<>> tasks_;
+};
+
+template <class B>
+B* SceneObject::getInChildren() const {
+    if (auto* b = get<B>()) return b;
+    for (auto* c : children_)
+        if (auto* b = c->getInChildren<B>()) return b;
+    return nullptr;
+}
+
+template <class T>
+void CopyRemap::operator()(Ref<T>& ref) const {
+    T* target = ref.rawTarget();
+    if (!target) return;
+    if constexpr (std::is_same_v<T, SceneObject>) {
+        if (SceneObject* copy = map(target)) ref = Ref<T>(share(copy), copy);
+    } else {
+        SceneObject& original = target->object();
+        SceneObject* copy = map(&original);
+        if (!copy) return;  // points outside the template: keep it
+        const auto& from = original.behaviours();
+        for (std::size_t i = 0; i < from.size(); ++i)
+            if (from[i].get() == target) {
+                ref = Ref<T>(share(copy), static_cast<T*>(copy->behaviours()[i].get()));
+                return;
+            }
+    }
+}
+
+}  // namespace kest::engine

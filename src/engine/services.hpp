@@ -1,0 +1,45 @@
+#pragma once
+// What the client is given from outside: settings and the platform services.
+#include <string>
+
+namespace kest::platform {
+class Http;
+class Prefs;
+class System;
+class Facebook;
+class Push;
+class Camera;
+class Qr;
+class Ethereum;
+class Mqtt;
+class WebView;
+class NativeBridge;
+}  // namespace kest::platform
+
+namespace kest::engine {
+
+struct Settings {
+    std::string server;         // base address of the activity server, ends with "/"
+    std::string facebookAppId;
+    std::string pushAppId;
+    std::string privacyUrl;
+    std::string version;        // the client's own version text
+    std::string graphUrl;       // base address of the Facebook Graph API
+};
+
+// Non-owning; the composition root keeps the services alive longer than the world.
+struct Services {
+    platform::Http* http = nullptr;
+    platform::Prefs* prefs = nullptr;
+    platform::System* system = nullptr;
+    platform::Facebook* facebook = nullptr;
+    platform::Push* push = nullptr;
+    platform::Camera* camera = nullptr;
+    platform::Qr* qr = nullptr;
+    platform::Ethereum* ethereum = nullptr;
+    platform::Mqtt* mqtt = nullptr;
+    platform::WebView* webView = nullptr;
+    platform::NativeBridge* nativeBridge = nullptr;
+};
+
+}  // namespace kest::engine

@@ -1,0 +1,151 @@
+#pragma once
+// The World: scenes, objects, the single-threaded frame loop and its clocks.
+//
+// One frame, in order:
+//  1. drain the hand-over queue (background completions);
+//  2. input: pointer events, hover, pointer hooks, button clicks;
+//  3. start-up of behaviours not started yet, then every behaviour's Update;
+//  4. tasks waiting for the next frame, for seconds or for a condition; physics contacts;
+//  5. the GUI pass;
+//  6. tasks waiting for the end of the frame; removal of destroyed objects; a requested scene load.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/handover.hpp"
+#include "engine/input.hpp"
+#include "engine/physics.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/scheduler.hpp"
+#include "engine/services.hpp"
+#include "platform/http.hpp"
+
+namespace kest::engine {
+
+class HttpAwaiter;
+
+class World {
+public:
+    explicit World(Services services = {}, Settings settings = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Services& services() { return services_; }
+    const Settings& settings() const { return settings_; }
+
+    // ---- scenes
+    using SceneBuilder = std::function<void(World&)>;
+    void registerScene(const std::string& name, SceneBuilder builder);
+    bool hasScene(std::string_view name) const;
+    // Replaces all objects not marked to survive with the scene's objects at the end of the
+    // frame. An unknown name is logged as an error and the current scene stays.
+    void loadScene(const std::string& name);
+    // Replaces the scene at once; for start-up, outside of frames.
+    void loadSceneNow(const std::string& name);
+    const std::string& sceneName() const { return sceneName_; }
+
+    // ---- objects
+    SceneObject& create(std::string name, SceneObject* parent = nullptr);
+    // Templates live outside the scenes and survive every load; built once, by name.
+    SceneObject& createTemplate(std::string name);
+    SceneObject* findTemplate(std::string_view name) const;
+    // A deep copy with fresh behaviours whose fields start as the original's.
+    SceneObject& instantiate(const SceneObject& original, Vec3 position, Quat rotation,
+                             SceneObject* parent = nullptr);
+    // Takes effect at the end of the frame, for the object and its children.
+    void destroy(SceneObject& object);
+
+    SceneObject* find(std::string_view name) const;                    // active or not
+    std::vector<SceneObject*> findWithTag(std::string_view tag) const;  // active only
+    template <class B>
+    B* findBehaviour() const {
+        for (auto& o : objects_)
+            if (o->activeInHierarchy())
+                if (auto* b = o->get<B>()) return b;
+        return nullptr;
+    }
+    template <class B>
+    std::vector<B*> findBehaviours() const {
+        std::vector<B*> out;
+        for (auto& o : objects_)
+            if (o->activeInHierarchy())
+                if (auto* b = o->get<B>()) out.push_back(b);
+        return out;
+    }
+    const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
+
+    // ---- time
+    float deltaTime() const { return deltaTime_; }           // seconds of the current frame
+    double time() const { return time_; }                    // sum of frame times
+    std::uint64_t frameCount() const { return frameCount_; }
+    // The local wall clock. By default the system clock; a manual clock starts at a fixed
+    // instant and advances with the frames, so tests of dates run deterministically.
+    std::chrono::system_clock::time_point now() const;
+    void useManualClock(std::chrono::system_clock::time_point start);
+
+    // ---- frames
+    void step(float dt);
+    void stepFrames(int frames, float dt = 1.f / 60);
+    void stepSeconds(double seconds, float dt = 1.f / 60);
+    // The renderer's GUI pass; it calls runGuiHooks one or more times. Default: once.
+    void setGuiPass(std::function<void()> pass) { guiPass_ = std::move(pass); }
+    void runGuiHooks();
+
+    Poster poster() const { return Poster(handOver_); }
+    Input& input() { return input_; }
+    Physics& physics() { return physics_; }
+
+    // ---- used by awaiters and objects
+    WaitList& nextFrameQueue() { return nextFrame_; }
+    WaitList& timedQueue() { return timed_; }
+    WaitList& endOfFrameQueue() { return endOfFrame_; }
+    void registerHttp(std::uint64_t id, HttpAwaiter* awaiter) { httpWaiting_[id] = awaiter; }
+    void unregisterHttp(std::uint64_t id) { httpWaiting_.erase(id); }
+    void completeHttp(std::uint64_t ticket, platform::HttpResponse response);
+    std::uint64_t nextHttpTicket() { return ++lastHttpTicket_; }
+    void noteFinishedTask(SceneObject& owner);
+    std::uint64_t nextObjectId() { return ++lastObjectId_; }
+    void queueStart(Behaviour& b);
+
+private:
+    void removeObject(SceneObject& object);
+    void runStarts();
+    void runUpdates();
+    void runDue(WaitList& queue, bool checkDue);
+    void reapTasks();
+    void removeDestroyed();
+    void replaceScene(const std::string& name);
+    void inputStep();
+
+    Services services_;
+    Settings settings_;
+    std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();
+    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::vector<std::shared_ptr<SceneObject>> objects_;
+    std::vector<std::shared_ptr<SceneObject>> templates_;
+    std::vector<Ref<Behaviour>> pendingStart_;
+    std::vector<std::weak_ptr<SceneObject>> finishedOwners_;
+    bool destroyRequested_ = false;
+    WaitList nextFrame_, timed_, endOfFrame_;
+    std::unordered_map<std::uint64_t, HttpAwaiter*> httpWaiting_;
+    float deltaTime_ = 0;
+    double time_ = 0;
+    std::uint64_t frameCount_ = 0;
+    std::uint64_t lastObjectId_ = 0;
+    std::uint64_t lastHttpTicket_ = 0;
+    bool manualClock_ = false;
+    std::chrono::system_clock::time_point manualStart_;
+    std::function<void()> guiPass_;
+    Input input_;
+    Physics physics_;
+};
+
+}  // namespace kest::engine

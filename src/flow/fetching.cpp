@@ -1,0 +1,102 @@
+// The controller's server fetches: activity list and details, mission list and details, and
+// the member's record in the activity. They run on the controller, so they outlive scenes.
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "flow/game_manager.hpp"
+#include "net/pref_keys.hpp"
+#include "net/record_reader.hpp"
+#include "platform/prefs.hpp"
+
+namespace kest::flow {
+
+using engine::Task;
+
+namespace {
+
+template <class R>
+R readAnswer(const std::string& body, const char* what) {
+    auto record = net::readRecord<R>(body);
+    if (!record) throw net::ReadError(std::string("empty answer to ") + what);
+    return std::move(*record);
+}
+
+}  // namespace
+
+Task<> GameManager::WebGetActList() {
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActList, nullptr, true, true, "");
+    acts = readAnswer<net::activityList>(answer.body, "getActList");
+    logLine("GM: www.text: " + answer.body);
+    for (std::size_t i = 0; i < acts->data.size(); ++i) object().start(CreateHex(int(i), acts->data[i]));
+}
+
+Task<> GameManager::WebGetActInfo(int actId) {
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActInfo, &actId, false, true, nullptr);
+    auto info = readAnswer<net::activityInfo>(answer.body, "getActInfo");
+    logLine("GM: " + answer.body);
+    actInfo = info.data;
+    logLine("GM: actInfo " + actInfo->act_brief);
+
+    auto picture = co_await engine::http(net::plainGet(actInfo->act_image));
+    if (!picture.error.empty()) {
+        logLine("www error " + picture.error);
+        co_return;
+    }
+    auto decoded = engine::decodePicture(picture.body);
+    if (!decoded) {
+        logError("GM: the activity picture " + actInfo->act_image + " is no picture; the background stays");
+        co_return;
+    }
+    newBg = decoded;
+    msnBgImage = decoded;
+    engine::SceneObject* panel = world().find("MainPanel");
+    engine::Image* image = panel ? panel->get<engine::Image>() : nullptr;
+    bgImage = image ? panel->ref<engine::Image>() : engine::Ref<engine::Image>{};
+    if (bgImage) object().start(FadeOut(bgImage));
+}
+
+Task<> GameManager::WebGetMissionList(int actId) {
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnList, &actId, true, true, "GM: GetMissionList ");
+    auto list = readAnswer<net::missionList>(answer.body, "getMsnList");
+    logLine("GM: www.text: " + answer.body);
+    if (list.data.empty()) co_return;
+    auto& first = list.data[0];
+    firstMsnId = first.msn_id;
+    firstMsnDone = first.mem_complete_times;
+    if (firstMsnDone > 0) first.msn_name = "積分查詢 獎品兌換";
+    firstMsnTitle = first.msn_name;
+    for (std::size_t i = 0; i < list.data.size(); ++i) object().start(CreateHex(int(i), list.data[i]));
+}
+
+Task<> GameManager::WebGetMissionInfo(int missionId) {
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnInfo, &missionId, false, true, nullptr);
+    auto info = readAnswer<net::missionInfo>(answer.body, "getMsnInfo");
+    logLine("GM: " + answer.body);
+    msnInfo = info.data;
+    logLine("msnInfo: " + msnInfo->msn_type);
+
+    std::string scene;
+    if (msnInfo->msn_type == "post") {
+        state = KestState::Reward;
+        scene = "WebView";
+    } else if (msnInfo->mem_complete_times == 0) {
+        state = KestState::MissionNotBegin;
+        scene = "Mission";
+    } else if (msnInfo->msn_id == firstMsnId && firstMsnDone >= 1) {
+        state = KestState::Redeem;
+        scene = "UserInfo";
+    } else {
+        state = KestState::Reward;
+        scene = "Reward";
+    }
+    object().start(ChangeScene(scene));
+}
+
+Task<> GameManager::WebQueryMemberInfo() {
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMemActInfo, &selectActId, false, false, "");
+    svrMbrInfo = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
+    const std::string& inner = svrMbrInfo->data.mbrInfo;
+    mbrInfo = net::readRecord<net::MemberInfo>(inner);
+    world().services().prefs->set(net::prefkey::mbrInfo, inner);
+}
+
+}  // namespace kest::flow

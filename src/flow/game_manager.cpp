@@ -1,0 +1,210 @@
+#include "flow/game_manager.hpp"
+
+#include <charconv>
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "net/backoff.hpp"
+#include "net/pref_keys.hpp"
+#include "net/record_reader.hpp"
+#include "platform/facebook.hpp"
+#include "platform/prefs.hpp"
+#include "platform/system.hpp"
+
+namespace kest::flow {
+
+using engine::Task;
+
+namespace {
+
+// A version text read as a decimal number with "." as the decimal point; surrounding blanks
+// are allowed, anything else is not a number.
+std::optional<double> readDecimal(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void GameManager::Start() {
+    auto& prefs = *world().services().prefs;
+    if (domain.empty()) domain = world().settings().server;
+    if (prefs.get(net::prefkey::cookie).empty()) {
+        // Not signed in: the login scene takes over and this controller ends with its tasks.
+        world().loadScene("login");
+        world().destroy(object());
+        return;
+    }
+    loginState = LoginState::Login;
+    selectActId = 1;
+    selectMsnId = -1;
+    state = KestState::Main;
+    logLine("GM begin");
+    object().start(WebCheckAppVersion());
+}
+
+Task<platform::HttpResponse> GameManager::SendUntilAnswered(net::Endpoint endpoint, const int* id,
+                                                            bool waitForLogin, bool errorStage,
+                                                            const char* logPrefix) {
+    net::Backoff pause;
+    for (;;) {
+        while (waitForLogin && loginState != LoginState::Login) {
+            logLine("GM: Wait for Login");
+            co_await engine::nextFrame();
+        }
+        std::string query = id ? std::to_string(*id) : std::string();
+        auto request = net::buildRequest(domain, endpoint, query, nullptr, *world().services().prefs);
+        if (logPrefix) logLine(logPrefix + request.url);
+        auto answer = co_await engine::http(std::move(request));
+        if (answer.error.empty()) co_return answer;
+        if (errorStage) state = KestState::Error;
+        logLine("GM: www error " + answer.error);
+        co_await engine::seconds(pause.next(world().services().system->randomUnit()));
+    }
+}
+
+Task<> GameManager::WebCheckAppVersion() {
+    auto answer = co_await SendUntilAnswered(net::Endpoint::CheckAppVersion, nullptr, true, true,
+                                             "GM: WebCheckAppVersion ");
+    auto version = net::readRecord<net::appVersion>(answer.body);
+    if (!version) throw net::ReadError("empty version answer");
+    const std::string& own = world().settings().version;
+    logLine("GM: www.text: " + answer.body + own);
+    auto server = readDecimal(version->data.version);
+    auto client = readDecimal(own);
+    if (!server || !client)
+        throw std::runtime_error("version text is not a decimal number: \"" + version->data.version + "\" / \"" + own + "\"");
+    if (*server > *client && version->data.force_update == 1) {
+        logLine("Gm: must update");
+        if (auto* button = updateButton.get()) button->setActive(true);
+        updateUrl = version->data.android_link;
+        if (auto* logo = kestLogo.get()) logo->send("SpeedUp");
+        co_return;
+    }
+    object().start(WebGetActList());
+}
+
+void GameManager::VisitAppUpdateWeb() { world().services().system->openUrl(updateUrl); }
+
+Task<> GameManager::ChangeScene(std::string sceneName) {
+    co_await engine::nextFrame();
+    world().loadScene(sceneName);
+}
+
+void GameManager::SelectMain() {
+    logLine("GM: Select Main");
+    state = KestState::Main;
+    object().start(HexFlyAway());
+    object().start(ChangeScene("hexMain"));
+    object().start(WebGetActList());
+}
+
+void GameManager::SelectActivity(int activityId) {
+    logLine("GM: select activity: " + std::to_string(activityId));
+    state = KestState::Activity;
+    selectActId = activityId;
+    object().start(WebQueryMemberInfo());
+    object().start(WebGetActInfo(selectActId));
+    object().start(HexFlyAway());
+    if (acts)
+        for (const auto& a : acts->data)
+            if (a.act_id == activityId) actInfo = a;
+    if (!actInfo) actInfo.emplace();  // no activity known at all: go to the board
+    if (actInfo->act_scene.empty()) actInfo->act_scene = "hexMain";
+    logLine("act scene: " + actInfo->act_scene);
+    object().start(ChangeScene(actInfo->act_scene));
+    if (actInfo->act_scene == "hexMain") object().start(WebGetMissionList(selectActId));
+}
+
+void GameManager::SelectActivity() {
+    logLine("GM: select activity: " + std::to_string(selectActId));
+    state = KestState::Activity;
+    object().start(WebGetActInfo(selectActId));
+    object().start(HexFlyAway());
+    object().start(WebGetMissionList(selectActId));
+    object().start(ChangeScene("hexMain"));
+}
+
+void GameManager::SelectMission(int missionId) {
+    logLine("GM: select mission: " + std::to_string(missionId));
+    selectMsnId = missionId;
+    state = KestState::MissionNotBegin;
+    object().start(HexFlyAway());
+    object().start(WebGetMissionInfo(selectMsnId));
+}
+
+void GameManager::EnterStage(const char* logText, KestState stage, std::string sceneName) {
+    logLine(logText);
+    state = stage;
+    object().start(HexFlyAway());
+    object().start(ChangeScene(std::move(sceneName)));
+}
+
+void GameManager::SelectTrigger() { EnterStage("GM: select trigger", KestState::Trigger, "Trigger"); }
+void GameManager::SelectTrigger1() { EnterStage("GM: select trigger video", KestState::Trigger, "Trigger1"); }
+void GameManager::SelectTriggerQrAPI() { EnterStage("GM: select trigger qr api", KestState::Trigger, "trigger_qr_api"); }
+void GameManager::SelectTriggerQrMatch() { EnterStage("GM: select trigger qr matching", KestState::Trigger, "trigger_qr_match"); }
+void GameManager::SelectUserInfo() { EnterStage("GM: select UserInfo", KestState::Redeem, "UserInfo"); }
+void GameManager::SelectRedeem() { EnterStage("GM: select Redeem", KestState::Redeem, "Redeem"); }
+
+void GameManager::SelectKeeper() {
+    logLine("GM: select keeper");
+    object().start(HexFlyAway());
+    state = KestState::Keeper;
+    if (msnInfo && !msnInfo->keeper.empty()) {
+        std::string scene = "keeper_" + msnInfo->keeper[0].kpr_type;
+        logLine("keeper_scene: " + scene);
+        object().start(ChangeScene(scene));
+    } else {
+        logLine("no keeper, goto reward: ");
+        SelectReward();
+    }
+}
+
+void GameManager::SelectReward() {
+    logLine("GM: select reward");
+    object().start(HexFlyAway());
+    state = KestState::Reward;
+    if (msnInfo && !msnInfo->reward.empty()) {
+        object().start(ChangeScene("Reward"));
+    } else {
+        logLine("no reward, goto main");
+        SelectMain();
+    }
+}
+
+void GameManager::ToggleUserMenu() {
+    engine::SceneObject* menu = world().find("UserMenu");
+    engine::Animator* anim = menu ? menu->get<engine::Animator>() : nullptr;
+    if (!anim) {
+        logError("GM: no UserMenu with an animation in this scene; the menu stays as it is");
+        return;
+    }
+    if (anim->getBool("Open")) {
+        anim->setBool("Open", false);
+        if (state == KestState::Activity) object().start(WebGetMissionList(selectActId));
+        else if (state == KestState::Main) object().start(WebGetActList());
+    } else {
+        anim->setBool("Open", true);
+        object().start(HexFlyAway());
+    }
+}
+
+void GameManager::FbLogout() {
+    if (engine::SceneObject* menu = world().find("UserMenu"))
+        if (auto* anim = menu->get<engine::Animator>(); anim && anim->getBool("Open")) anim->setBool("Open", false);
+    auto* fb = world().services().facebook;
+    if (fb && fb->isLoggedIn()) {
+        logLine("FB Logout");
+        fb->logOut();
+    }
+    object().start(ChangeScene("login"));
+}
+
+}  // namespace kest::flow

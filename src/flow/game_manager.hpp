@@ -1,0 +1,104 @@
+#pragma once
+// The navigation controller: the one object that lives for the whole run. It holds the stage,
+// the selected activity and mission with the server's records for them, moves between scenes
+// with the Select… operations and runs the fetch tasks, which therefore outlive scene changes.
+//
+// Its operations live in three files: game_manager.cpp (start-up, stages, scenes, the menu),
+// fetching.cpp (the server fetches) and hex/hex_spawning.cpp (tiles and the background fade).
+#include <optional>
+#include <string>
+
+#include "engine/elements.hpp"
+#include "engine/task.hpp"
+#include "flow/kest_state.hpp"
+#include "flow/singleton.hpp"
+#include "net/endpoints.hpp"
+#include "net/records.hpp"
+
+namespace kest::flow {
+
+class GameManager : public Singleton<GameManager> {
+public:
+    static constexpr const char* objectName = "GameManager";
+
+    // ---- fields, in the order the scenes know them
+    std::string domain;  // the server base address; taken from the settings when empty at start
+    LoginState loginState = LoginState::New;
+    KestState state = KestState::Main;
+    int selectActId = 1;
+    int selectMsnId = -1;
+    int firstMsnId = 0;
+    int firstMsnDone = 0;
+    std::string firstMsnTitle;
+    engine::Ref<engine::SceneObject> userMenu;      // not read: the menu is found by name
+    engine::Ref<engine::SceneObject> hex;           // the tile template
+    engine::Ref<engine::SceneObject> updateButton;  // hidden until an update is forced
+    std::string updateUrl;
+    engine::Ref<engine::SceneObject> kestLogo;
+    float offsetX = 0, offsetY = 0;
+    int startX = 0, startY = 0;
+    std::optional<net::activityList> acts;
+    std::optional<net::activity> actInfo;
+    std::optional<net::mission> msnInfo;
+    std::string msnAnswer;
+    engine::PicturePtr msnBgImage;
+    engine::Ref<engine::Image> bgImage;
+    engine::PicturePtr newBg;
+    float fadeTime = 0.3f;
+    std::optional<net::SvrMemberInfo> svrMbrInfo;
+    std::optional<net::MemberInfo> mbrInfo;
+    float X = 0, Y = 0, Z = 0;
+
+    // ---- hooks
+    void Start() override;
+
+    // ---- stages
+    void SelectMain();
+    void SelectActivity(int activityId);
+    void SelectActivity();  // back into the current activity
+    void SelectMission(int missionId);
+    void SelectTrigger();
+    void SelectTrigger1();
+    void SelectTriggerQrAPI();
+    void SelectTriggerQrMatch();
+    void SelectKeeper();
+    void SelectReward();
+    void SelectUserInfo();
+    void SelectRedeem();
+    void ToggleUserMenu();
+    void FbLogout();
+    void VisitAppUpdateWeb();
+
+    // ---- frame tasks
+    engine::Task<> ChangeScene(std::string sceneName);
+    engine::Task<> WebCheckAppVersion();
+    engine::Task<> WebGetActList();
+    engine::Task<> WebGetActInfo(int actId);
+    engine::Task<> WebGetMissionList(int actId);
+    engine::Task<> WebGetMissionInfo(int missionId);
+    engine::Task<> WebQueryMemberInfo();
+
+    // ---- tiles and background (hex/hex_spawning.cpp)
+    engine::Task<> CreateHex(int idx, net::mission msn);
+    engine::Task<> CreateHex(int idx, net::activity act);
+    // Board position (along x, along z) of grid column x and row y.
+    std::pair<float, float> HexOffset(int x, int y) const;
+    engine::Task<> HexFlyAway();
+    engine::Task<> FadeOut(engine::Ref<engine::Image> image);
+    engine::Task<> FadeIn(engine::Ref<engine::Image> image);
+    engine::Task<> StopParticle();
+
+private:
+    // Sets the stage, sends the tiles away and changes to the scene one frame later.
+    void EnterStage(const char* logText, KestState stage, std::string sceneName);
+    // Sends until an answer without error text arrives, pausing between attempts. `id`, when
+    // given, is read anew for every attempt and appended in decimal; `waitForLogin` holds each
+    // attempt until the sign-in is known; `errorStage` sets the stage to Error after a failed
+    // attempt; `logPrefix`, when given, logs the address. (Plain parameters only: see
+    // engine/awaitables.hpp on temporaries in co_await expressions.)
+    engine::Task<platform::HttpResponse> SendUntilAnswered(net::Endpoint endpoint, const int* id,
+                                                           bool waitForLogin, bool errorStage,
+                                                           const char* logPrefix);
+};
+
+}  // namespace kest::flow

@@ -1,0 +1,64 @@
+#pragma once
+// Every request the client sends to the activity server, built from one table.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/wire.hpp"
+#include "platform/http.hpp"
+#include "platform/prefs.hpp"
+
+namespace kest::net {
+
+enum class Endpoint {
+    CheckAppVersion,
+    FbLogin,
+    GetActList,
+    GetActInfo,
+    GetMsnList,
+    GetMsnInfo,
+    GetMemActInfo,
+    GetMemActInfoForTrigger,  // the QR trigger's member query, which sends no cookie
+    GetBalance,
+    EndMsn,
+    AbortMsn,
+    IncreaseTag,
+    AddMemberInfoInActivity,
+    SendRewards,
+    Survey,
+};
+
+// When a request carries the `COOKIE` header: always (even with nothing stored yet), only
+// when a cookie is stored, or never.
+enum class CookieRule { Always, OnlyWhenStored, Never };
+
+struct EndpointRow {
+    Endpoint endpoint;
+    std::string_view path;  // appended to the server base address, then the caller's query
+    CookieRule cookie;
+    bool capturesCookie;    // the answer's Set-Cookie headers go through GetSessionId
+};
+
+const EndpointRow& endpointRow(Endpoint endpoint);
+
+// Form fields in the order they are added; numbers as decimal text.
+class Form {
+public:
+    Form& add(std::string_view name, std::string_view text);
+    Form& add(std::string_view name, std::int32_t number);
+    const FormPairs& pairs() const { return pairs_; }
+
+private:
+    FormPairs pairs_;
+};
+
+// Address = domain + path + query (e.g. the id in decimal), escaped; the COOKIE header by the
+// endpoint's rule from the stored "COOKIE"; no form means GET, a form means a url-encoded POST.
+platform::HttpRequest buildRequest(std::string_view domain, Endpoint endpoint,
+                                   std::string_view query, const Form* form,
+                                   const platform::Prefs& prefs);
+
+// A GET to an address outside the activity server (pictures, the tag server): no headers.
+platform::HttpRequest plainGet(std::string url);
+
+}  // namespace kest::net

@@ -1,0 +1,35 @@
+#pragma once
+// Facebook sign-in, graph queries and sharing. Callbacks may arrive on any thread.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kest::platform {
+
+struct FacebookResult {
+    std::string error;       // non-empty when the call failed
+    bool cancelled = false;  // the user backed out
+    std::string rawResult;   // the raw JSON text of the answer
+};
+
+// nullopt stands for "no result at all".
+using FacebookCallback = std::function<void(std::optional<FacebookResult>)>;
+
+class Facebook {
+public:
+    virtual ~Facebook() = default;
+    virtual bool isInitialized() const = 0;
+    virtual bool isLoggedIn() const = 0;
+    virtual void init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHide) = 0;
+    virtual void logInWithReadPermissions(const std::vector<std::string>& permissions, FacebookCallback done) = 0;
+    // A graph query such as "/me?fields=id,name,email,picture", sent with GET.
+    virtual void graphGet(const std::string& query, FacebookCallback done) = 0;
+    virtual void logOut() = 0;
+    // Shares a picture (encoded bytes) with a caption to the user's feed.
+    virtual void sharePhoto(const std::string& imageBytes, const std::string& caption, FacebookCallback done) = 0;
+    // Where a sign-in needs the user to act elsewhere (a device code), the text to show.
+    virtual void setPromptHandler(std::function<void(const std::string& prompt)> onPrompt) = 0;
+};
+
+}  // namespace kest::platform

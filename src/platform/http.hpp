@@ -1,0 +1,41 @@
+#pragma once
+// HTTP client service. Requests are sent in the background; `done` is called exactly once
+// (unless the request is cancelled first) and may be called from any thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kest::platform {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";   // "GET" or "POST"
+    std::string url;              // sent exactly as given
+    HeaderList headers;           // the caller's own headers, in order
+    std::string body;             // POST only; sent with Content-Length, never chunked
+    std::string contentType;      // POST only
+};
+
+struct HttpResponse {
+    // Empty on success; the transport's description on failure; "404 Not Found" style for
+    // statuses of 400 and above.
+    std::string error;
+    int status = 0;
+    std::string body;
+    HeaderList headers;           // several lines of one name stay several entries
+};
+
+using RequestId = std::uint64_t;
+
+class Http {
+public:
+    virtual ~Http() = default;
+    virtual RequestId send(HttpRequest request, std::function<void(HttpResponse)> done) = 0;
+    // After cancel returns, `done` of that request is never called.
+    virtual void cancel(RequestId id) = 0;
+};
+
+}  // namespace kest::platform

@@ -1,0 +1,19 @@
+#pragma once
+// Persistent preference store of texts. Keys never written read as the empty text.
+// Used from the frame loop only.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kest::platform {
+
+class Prefs {
+public:
+    virtual ~Prefs() = default;
+    virtual std::string get(std::string_view key) const = 0;
+    // Durable: once set returns, the value survives a crash or a kill.
+    virtual void set(std::string_view key, std::string_view value) = 0;
+    virtual std::vector<std::string> keys() const = 0;
+};
+
+}  // namespace kest::platform

@@ -1,0 +1,99 @@
+#include "running_server.hpp"
+
+#include <atomic>
+#include <random>
+#include <stdexcept>
+
+namespace kest::devserver::testing {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kest-devserver-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+RunningServer::RunningServer(Options options) : options_(std::move(options)) {
+    options_.host = "127.0.0.1";
+    options_.port = 0;
+    if (options_.dbFile == Options{}.dbFile) options_.dbFile = dir_.path() / "test.db";
+    options_.log = [this](const std::string& line) {
+        std::lock_guard lock(logMutex_);
+        log_.push_back(line);
+    };
+    server_ = std::make_unique<DevServer>(options_);
+    server_->bind();
+    base_ = server_->baseAddress();
+    thread_ = std::thread([this] { server_->run(); });
+}
+
+RunningServer::~RunningServer() {
+    server_->stop();
+    thread_.join();
+}
+
+httplib::Client RunningServer::client() const {
+    httplib::Client client(base_);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(5);
+    return client;
+}
+
+std::vector<std::string> RunningServer::logLines() const {
+    std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+std::string RunningServer::login(const std::string& fbId) const {
+    auto result = client().Post("/api/app/v1/fbLogin",
+                                formEncode({{"fb_id", fbId}, {"os_id", "test"}, {"name", "測試者"},
+                                            {"email", "t@example.com"}, {"photo", base_ + "/pictures/avatar.png"}}),
+                                "application/x-www-form-urlencoded");
+    if (!result || result->status != 200) throw std::runtime_error("fbLogin failed");
+    std::string setCookie = result->get_header_value("Set-Cookie");
+    return setCookie.substr(0, setCookie.find(';'));
+}
+
+httplib::Headers withCookie(const std::string& cookie) { return {{"COOKIE", cookie}}; }
+
+std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
+    auto encode = [](const std::string& text) {
+        static constexpr char hex[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : text) {
+            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '_' || c == '.' || c == '~';
+            if (plain) {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            }
+        }
+        return out;
+    };
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) body += '&';
+        body += encode(name) + "=" + encode(value);
+    }
+    return body;
+}
+
+nlohmann::json jsonBody(const httplib::Result& result) {
+    if (!result) return nullptr;
+    return nlohmann::json::parse(result->body, nullptr, false);
+}
+
+bool isRefusalEnvelope(const nlohmann::json& body) {
+    return body.is_object() && body.value("retCode", 0) != 0 && !body.value("response", "").empty();
+}
+
+}  // namespace kest::devserver::testing

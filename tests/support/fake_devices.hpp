@@ -1,0 +1,149 @@
+#pragma once
+// Fakes of the camera, QR, Ethereum, MQTT, web view and native bridge services.
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/camera.hpp"
+#include "platform/ethereum.hpp"
+#include "platform/mqtt.hpp"
+#include "platform/native_bridge.hpp"
+#include "platform/qr.hpp"
+#include "platform/webview.hpp"
+
+namespace kest::testing {
+
+class FakeCamera : public platform::Camera {
+public:
+    std::vector<platform::CameraDevice> devices() override { return deviceList; }
+    bool start(const std::string& name, int, int) override {
+        started = name;
+        playing = true;
+        return true;
+    }
+    void stop() override { playing = false; }
+    bool isPlaying() const override { return playing; }
+    std::optional<platform::CameraFrame> takeFrame() override {
+        if (frames.empty()) return std::nullopt;
+        auto f = std::move(frames.front());
+        frames.pop_front();
+        return f;
+    }
+    std::vector<platform::CameraDevice> deviceList;
+    std::deque<platform::CameraFrame> frames;
+    std::string started;
+    bool playing = false;
+};
+
+// Decodes a frame whose first pixel's red value indexes `codes`; encodes by recording.
+class FakeQr : public platform::Qr {
+public:
+    std::optional<std::string> decode(const std::uint8_t* rgba, int width, int height) override {
+        ++decodes;
+        if (width <= 0 || height <= 0) return std::nullopt;
+        auto it = codes.find(rgba[0]);
+        if (it == codes.end()) return std::nullopt;
+        return it->second;
+    }
+    platform::QrBitmap encode(const std::string& text, int size) override {
+        encoded.push_back(text);
+        return {size, std::vector<std::uint8_t>(std::size_t(size) * size * 4, 255)};
+    }
+    std::map<std::uint8_t, std::string> codes;
+    std::vector<std::string> encoded;
+    int decodes = 0;
+};
+
+class FakeEthereum : public platform::Ethereum {
+public:
+    platform::Digest sha256(const std::string& bytes) override {
+        platform::Digest d{};
+        for (std::size_t i = 0; i < bytes.size(); ++i) d[i % 32] = std::uint8_t(d[i % 32] * 31 + std::uint8_t(bytes[i]));
+        return d;
+    }
+    std::string addressOf(const platform::PrivateKey& key) override {
+        static const char* hex = "0123456789abcdef";
+        std::string out = "0x";
+        for (int i = 0; i < 20; ++i) {
+            out += hex[key[i] >> 4];
+            out += hex[key[i] & 15];
+        }
+        return out;
+    }
+    void transfer(const std::string& rpcUrl, const platform::PrivateKey&, const std::string& to,
+                  const std::string& amountWei, std::function<void(platform::TransferResult)> done) override {
+        transfers.push_back({rpcUrl, to, amountWei});
+        pendingDone = std::move(done);
+    }
+    struct Transfer {
+        std::string rpcUrl, to, amountWei;
+    };
+    std::vector<Transfer> transfers;
+    std::function<void(platform::TransferResult)> pendingDone;
+};
+
+class FakeMqtt : public platform::Mqtt {
+public:
+    bool connect(const std::string& h, int p, const std::string& id, MessageHandler onMessage) override {
+        host = h;
+        port = p;
+        clientId = id;
+        handler = std::move(onMessage);
+        connected = connectSucceeds;
+        return connected;
+    }
+    bool subscribe(const std::string& topic, int) override {
+        subscriptions.push_back(topic);
+        return connected;
+    }
+    bool publish(const std::string& topic, const std::string& payload, int, bool) override {
+        published.emplace_back(topic, payload);
+        return connected;
+    }
+    void disconnect() override { connected = false; }
+    bool isConnected() const override { return connected; }
+
+    bool connectSucceeds = true;
+    bool connected = false;
+    std::string host, clientId;
+    int port = 0;
+    MessageHandler handler;
+    std::vector<std::string> subscriptions;
+    std::vector<std::pair<std::string, std::string>> published;
+};
+
+class FakeWebView : public platform::WebView {
+public:
+    void open(platform::WebViewCallbacks cb) override {
+        callbacks = std::move(cb);
+        opened = true;
+    }
+    void load(const std::string& url) override { loaded.push_back(url); }
+    void evaluateJavaScript(const std::string& script) override { scripts.push_back(script); }
+    void setMargins(int l, int t, int r, int b) override { margins = {l, t, r, b}; }
+    void setVisible(bool v) override { visible = v; }
+    void close() override { opened = false; }
+
+    platform::WebViewCallbacks callbacks;
+    bool opened = false, visible = false;
+    std::vector<std::string> loaded, scripts;
+    std::vector<int> margins;
+};
+
+class FakeNativeBridge : public platform::NativeBridge {
+public:
+    void setReportHandler(Report r) override { report = std::move(r); }
+    void callStatic(const std::string& cls, const std::string& method, const std::vector<std::string>& args) override {
+        calls.push_back({cls, method, args});
+    }
+    struct Call {
+        std::string className, method;
+        std::vector<std::string> args;
+    };
+    Report report;
+    std::vector<Call> calls;
+};
+
+}  // namespace kest::testing
