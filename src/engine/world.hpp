@@ -38,6 +38,7 @@ public:
 
     Services& services() { return services_; }
     const Settings& settings() const { return settings_; }
+    Settings& settings() { return settings_; }
 
     // ---- scenes
     using SceneBuilder = std::function<void(World&)>;

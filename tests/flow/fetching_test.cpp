@@ -1,0 +1,129 @@
+#include "flow_fixture.hpp"
+
+using namespace kest;
+using flow::KestState;
+using kest::testing::FakeHttp;
+using kest::testing::FlowTest;
+
+namespace {
+
+std::string missionList(int firstCompleted) {
+    return R"({"retCode":0,"response":"","data":[
+        {"msn_id":3,"msn_name":"報到","mem_complete_times":)" + std::to_string(firstCompleted) + R"(},
+        {"msn_id":4,"msn_name":"問答","mem_complete_times":0}]})";
+}
+
+}  // namespace
+
+class Fetching : public FlowTest {
+protected:
+    flow::GameManager& intoActivity(int firstCompleted) {
+        auto& gm = startSignedIn();
+        gm.SelectActivity(7);
+        world.stepFrames(2);
+        answer("getMsnList", missionList(firstCompleted));
+        return gm;
+    }
+};
+
+TEST_F(Fetching, FirstMissionNotDoneKeepsItsTitle) {
+    auto& gm = intoActivity(0);
+    EXPECT_EQ(gm.firstMsnId, 3);
+    EXPECT_EQ(gm.firstMsnDone, 0);
+    EXPECT_EQ(gm.firstMsnTitle, "報到");
+    ASSERT_EQ(tiles().size(), 2u);
+    EXPECT_EQ(tiles()[0]->topic, "報到");
+}
+
+TEST_F(Fetching, FirstMissionDoneBecomesTheMemberScreenTile) {
+    auto& gm = intoActivity(2);
+    EXPECT_EQ(gm.firstMsnTitle, "積分查詢 獎品兌換");
+    EXPECT_EQ(tiles()[0]->topic, "積分查詢 獎品兌換");
+    EXPECT_EQ(tiles()[1]->topic, "問答");
+}
+
+TEST_F(Fetching, AnEmptyMissionListKeepsTheFirstMissionFields) {
+    auto& gm = intoActivity(1);
+    gm.SelectActivity();
+    world.stepFrames(2);
+    answer("getMsnList", R"({"retCode":0,"response":"","data":[]})");
+    EXPECT_EQ(gm.firstMsnId, 3);
+    EXPECT_EQ(gm.firstMsnDone, 1);
+    EXPECT_TRUE(tiles().empty());
+}
+
+struct RouteCase {
+    const char* name;
+    const char* mission;
+    int firstCompleted;
+    KestState state;
+    const char* scene;
+};
+
+class MissionRouting : public Fetching, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(MissionRouting, TheFirstRuleThatHoldsDecides) {
+    auto c = GetParam();
+    auto& gm = intoActivity(c.firstCompleted);
+    gm.SelectMission(3);
+    EXPECT_EQ(gm.state, KestState::MissionNotBegin);
+    answer("getMsnInfo?msn_id=3", std::string(R"({"retCode":0,"response":"","data":)") + c.mission + "}");
+    EXPECT_EQ(gm.state, c.state);
+    world.stepFrames(2);
+    EXPECT_EQ(loaded.back(), c.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MissionRouting,
+    ::testing::Values(
+        RouteCase{"post", R"({"msn_id":3,"msn_type":"post","mem_complete_times":0})", 0, KestState::Reward, "WebView"},
+        RouteCase{"never", R"({"msn_id":3,"mem_complete_times":0})", 0, KestState::MissionNotBegin, "Mission"},
+        RouteCase{"first", R"({"msn_id":3,"mem_complete_times":1})", 1, KestState::Redeem, "UserInfo"},
+        RouteCase{"other", R"({"msn_id":9,"mem_complete_times":2})", 1, KestState::Reward, "Reward"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fetching, MemberAnswerWithoutRecordClearsTheStoredOne) {
+    auto& gm = startSignedIn();
+    prefs.values["mbrInfo"] = "old";
+    gm.SelectActivity(7);
+    EXPECT_EQ(http.pending("getMemActInfo")->request.headers, (platform::HeaderList{{"COOKIE", "laravel_session=abc"}}));
+    answer("getMemActInfo?act_id=7", R"({"retCode":0,"response":"","data":{"mbrInfo":"","tags":{"gold":4}}})");
+    EXPECT_FALSE(gm.mbrInfo.has_value());
+    EXPECT_EQ(prefs.values["mbrInfo"], "");
+    EXPECT_EQ(gm.svrMbrInfo->data.tags.gold, 4);
+    EXPECT_EQ(gm.svrMbrInfo->data.level.level, 0);
+}
+
+TEST_F(Fetching, MemberRecordIsReadAndStoredUnchanged) {
+    auto& gm = startSignedIn();
+    gm.SelectActivity(7);
+    const std::string inner = R"({"actId":7,"msnId":3,"isSuccess":true,"msg":"","data":{"username":"陳","cellphone":"","group":"A"}})";
+    std::string body = R"({"retCode":0,"response":"","data":{"mbrInfo":)";
+    body += "\"" + [&] {
+        std::string escaped;
+        for (char c : inner) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return escaped;
+    }() + "\"}}";
+    answer("getMemActInfo", body);
+    ASSERT_TRUE(gm.mbrInfo.has_value());
+    EXPECT_EQ(gm.mbrInfo->data.username, "陳");
+    EXPECT_EQ(prefs.values["mbrInfo"], inner);
+}
+
+TEST_F(Fetching, AFailedPictureLeavesTheBackgroundButReplacesTheActivity) {
+    auto& gm = startSignedIn();
+    gm.SelectActivity(7);
+    world.stepFrames(2);
+    answer("getActInfo?act_id=7", R"({"retCode":0,"response":"","data":{"act_id":7,"act_brief":"簡介","act_image":"http://pics/a.png"}})");
+    EXPECT_EQ(gm.actInfo->act_brief, "簡介");
+    EXPECT_TRUE(log.has("GM: actInfo 簡介"));
+    auto* pic = http.pending("http://pics/a.png");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_TRUE(pic->request.headers.empty());
+    http.answer(pic->id, FakeHttp::failure("404 Not Found", 404));
+    world.step(1.f / 60);
+    EXPECT_TRUE(log.has("www error 404 Not Found"));
+    EXPECT_EQ(gm.newBg, nullptr);
+    world.stepSeconds(3);
+    EXPECT_EQ(http.countSent("http://pics/a.png"), 1);
+}
