@@ -25,7 +25,8 @@ public:
     Space space = Space::Screen;
     UiRect rect;
     float worldSize = 0.1f;  // height of a world element in scene units
-    int order = 0;           // draw order among screen elements; higher is on top
+    int order = 0;           // draw order among screen elements; higher is on top. Screen
+                             // elements below 0 are backgrounds, drawn behind the 3-D scene.
 };
 
 template <class Derived>

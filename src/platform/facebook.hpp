@@ -28,8 +28,9 @@ public:
     virtual void logOut() = 0;
     // Shares a picture (encoded bytes) with a caption to the user's feed.
     virtual void sharePhoto(const std::string& imageBytes, const std::string& caption, FacebookCallback done) = 0;
-    // Where a sign-in needs the user to act elsewhere (a device code), the text to show.
-    virtual void setPromptHandler(std::function<void(const std::string& prompt)> onPrompt) = 0;
+    // Where a sign-in needs the user to act elsewhere (a device login): the address to visit
+    // and the code to enter there, for the client to show in its own words.
+    virtual void setPromptHandler(std::function<void(const std::string& address, const std::string& code)> onPrompt) = 0;
 };
 
 }  // namespace kest::platform

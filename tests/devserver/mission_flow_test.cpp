@@ -113,6 +113,8 @@ TEST_F(DevServerMissionFlow, SurveyIsAcceptedOnTheDoubleSlashPathAndTheSingleOne
         EXPECT_EQ(reply["isSuccess"], true);
         EXPECT_FALSE(reply["msg"].get<std::string>().empty());
     }
+    auto lines = server.logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "POST //api/app/v1/survey 200"), lines.end());
 }
 
 TEST_F(DevServerMissionFlow, ConcurrentMissionEndsAreAllCounted) {

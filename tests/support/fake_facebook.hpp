@@ -34,7 +34,9 @@ public:
         sharedCaption = caption;
         shareCallback = std::move(done);
     }
-    void setPromptHandler(std::function<void(const std::string&)> onPrompt) override { promptHandler = std::move(onPrompt); }
+    void setPromptHandler(std::function<void(const std::string&, const std::string&)> onPrompt) override {
+        promptHandler = std::move(onPrompt);
+    }
 
     // Test side: complete the pending calls.
     void completeInit() {
@@ -55,7 +57,7 @@ public:
     std::function<void()> initCallback;
     std::function<void(bool)> hideCallback;
     platform::FacebookCallback loginCallback, graphCallback, shareCallback;
-    std::function<void(const std::string&)> promptHandler;
+    std::function<void(const std::string& address, const std::string& code)> promptHandler;
 };
 
 }  // namespace kest::testing

@@ -45,17 +45,24 @@ struct DevServer::Impl {
     void configure() {
         server.set_payload_max_length(1 << 20);
         server.set_keep_alive_timeout(2);
+        // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
+        server.set_tcp_nodelay(true);
         server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             options.log(requestLogLine(req, res));
         });
         server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            auto internalError = [&](const std::string& what) {
+                options.log("internal error on " + req.path + ": " + what);
+                sendEnvelope(res, 500, 500, "伺服器內部錯誤");
+            };
             try {
                 std::rethrow_exception(ep);
             } catch (const HttpError& error) {
                 sendEnvelope(res, error.status, error.status, error.what());
             } catch (const std::exception& error) {
-                options.log("internal error on " + req.path + ": " + error.what());
-                sendEnvelope(res, 500, 500, "伺服器內部錯誤");
+                internalError(error.what());
+            } catch (...) {
+                internalError("unknown exception");
             }
         });
         // Failures that no handler answered (unknown path, wrong method, oversized body) still get an envelope.

@@ -1,0 +1,38 @@
+#include "app/client.hpp"
+
+#include "backends/curl/curl_http.hpp"
+#include "backends/sqlite/sqlite_prefs.hpp"
+#include "backends/system/desktop_system.hpp"
+#include "scenes/scenes.hpp"
+
+namespace kest::app {
+
+std::unique_ptr<platform::Prefs> openPrefs(const AppSettings& settings) {
+    return std::make_unique<backends::SqlitePrefs>(settings.dataDir / "prefs.db");
+}
+
+Client::Client(const AppSettings& settings) {
+    backends::CurlHttp::Options httpOptions;
+    httpOptions.connectTimeout = std::chrono::seconds(settings.connectTimeoutSeconds);
+    httpOptions.stallTimeout = std::chrono::seconds(settings.stallTimeoutSeconds);
+    http_ = std::make_unique<backends::CurlHttp>(httpOptions);
+    prefs_ = openPrefs(settings);
+    system_ = std::make_unique<backends::DesktopSystem>(
+        backends::DesktopSystem::Paths{KEST_SHIPPED_DATA_DIR, settings.dataDir / "data"}, settings.client.version);
+
+    engine::Services services;
+    services.http = http_.get();
+    services.prefs = prefs_.get();
+    services.system = system_.get();
+    services.facebook = facebook_.get();
+    services.push = push_.get();
+    world_ = std::make_unique<engine::World>(services, settings.client);
+    scenes::registerScenes(*world_);
+}
+
+Client::~Client() {
+    // The world goes first: its tasks may still hold requests of the services.
+    world_.reset();
+}
+
+}  // namespace kest::app

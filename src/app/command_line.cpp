@@ -1,0 +1,59 @@
+#include "app/command_line.hpp"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace kest::app {
+
+const char* const kUsage =
+    "usage: kest [--server URL] [--config FILE] [--data-dir DIR] [--headless] [--run-for SECONDS]\n"
+    "            [--log-file FILE] [--drive SCRIPT] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+    "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
+    "       kest --version | --help\n"
+    "Settings come from flags, then KEST_* variables, then $XDG_CONFIG_HOME/kest/config.toml.\n";
+
+namespace {
+
+double seconds(const std::string& flag, const std::string& text) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 0)
+        throw std::invalid_argument(flag + " needs a number of seconds, not \"" + text + "\"");
+    return v;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto next = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (cl.mode == CommandLine::Mode::Prefs && a.rfind("--", 0) != 0) cl.prefsArgs.push_back(a);
+        else if (a == "--server") cl.settings["server"] = next();
+        else if (a == "--data-dir") cl.settings["data_dir"] = next();
+        else if (a == "--config") cl.configFile = next();
+        else if (a == "--headless") cl.headless = true;
+        else if (a == "--run-for") cl.runFor = seconds(a, next());
+        else if (a == "--log-file") cl.logFile = next();
+        else if (a == "--drive") cl.driveScript = next();
+        else if (a == "--screenshot") cl.screenshotPath = next();
+        else if (a == "--screenshot-after") cl.screenshotAfter = seconds(a, next());
+        else if (a == "--version") cl.mode = CommandLine::Mode::Version;
+        else if (a == "--help" || a == "-h") cl.mode = CommandLine::Mode::Help;
+        else if (a == "prefs" && cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Prefs;
+        else throw std::invalid_argument("unknown argument \"" + a + "\"");
+    }
+    if (cl.mode == CommandLine::Mode::Prefs) {
+        const auto& p = cl.prefsArgs;
+        bool ok = (p.size() == 2 && p[0] == "get") || (p.size() == 3 && p[0] == "set") || (p.size() == 1 && p[0] == "list");
+        if (!ok) throw std::invalid_argument("prefs needs: get KEY | set KEY VALUE | list");
+    }
+    if (!cl.screenshotPath.empty() && cl.headless) throw std::invalid_argument("--screenshot needs the window, not --headless");
+    return cl;
+}
+
+}  // namespace kest::app

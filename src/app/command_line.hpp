@@ -1,0 +1,30 @@
+#pragma once
+// The command line of `kest`.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.hpp"
+
+namespace kest::app {
+
+struct CommandLine {
+    enum class Mode { Run, Version, Help, Prefs };
+    Mode mode = Mode::Run;
+    SettingValues settings;   // --server, --data-dir as setting values
+    std::optional<std::string> configFile;
+    bool headless = false;
+    double runFor = -1;       // seconds; below 0 runs until quit
+    std::string logFile;
+    std::string driveScript;  // a driver script file (see driver.hpp)
+    std::string screenshotPath;
+    double screenshotAfter = 2;
+    std::vector<std::string> prefsArgs;  // after "prefs": get KEY | set KEY VALUE | list
+};
+
+// Throws std::invalid_argument with a message for the user on a bad command line.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace kest::app

@@ -1,0 +1,37 @@
+#pragma once
+// A scripted user for demos and end-to-end tests: taps objects by name or tiles by index and
+// checks where the client is. One step a line:
+//   wait SECONDS            let the client run
+//   wait-scene NAME [S]     wait until scene NAME is loaded (at most S seconds, default 10)
+//   wait-tiles N [S]        wait until at least N tiles rest on the board
+//   tap NAME                press and release the pointer over the object named NAME
+//   tap-tile INDEX          the same over the INDEXth tile of the board (creation order)
+//   expect-stage NAME       the navigation stage must be NAME (Main, Activity, Mission, …)
+// '#' starts a comment. A failed step logs "driver: FAILED …" and ends the run with exit 1.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/world.hpp"
+
+namespace kest::app {
+
+struct DriverStep {
+    std::string verb;
+    std::vector<std::string> args;
+    int line = 0;
+};
+
+// Argument `i` of a step as a number of seconds or a count (`fallback` when absent); throws
+// std::invalid_argument naming the line when it is not one.
+double number(const DriverStep& step, std::size_t i, double fallback);
+
+// Throws std::invalid_argument naming the line for an unknown verb or a bad argument.
+std::vector<DriverStep> parseDriverScript(const std::string& text);
+
+enum class DriverStatus { Running, Passed, Failed };
+
+// Attaches the driver to a surviving object of the world; `status` tells when it has ended.
+std::shared_ptr<DriverStatus> startDriver(engine::World& world, std::vector<DriverStep> steps);
+
+}  // namespace kest::app

@@ -1,0 +1,135 @@
+#include "app/settings.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "backends/system/xdg_paths.hpp"
+
+namespace kest::app {
+namespace {
+
+std::string trim(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// A TOML basic string: the text between the quotes with \" \\ \n \t escapes.
+std::optional<std::string> unquote(std::string_view v) {
+    if (v.size() < 2 || v.front() != '"') return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        char c = v[i];
+        if (c == '"') return trim(v.substr(i + 1)).empty() ? std::optional(out) : std::nullopt;
+        if (c == '\\' && i + 1 < v.size()) {
+            char e = v[++i];
+            out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Key {
+    const char* file;
+    const char* env;
+};
+constexpr Key kKeys[] = {
+    {"server", "KEST_SERVER"},         {"facebook_app_id", "KEST_FACEBOOK_APP_ID"},
+    {"push_app_id", "KEST_PUSH_APP_ID"}, {"privacy_url", "KEST_PRIVACY_URL"},
+    {"version", "KEST_VERSION"},       {"graph_url", "KEST_GRAPH_URL"},
+    {"data_dir", "KEST_DATA_DIR"},     {"connect_timeout", "KEST_CONNECT_TIMEOUT"},
+    {"stall_timeout", "KEST_STALL_TIMEOUT"},
+};
+
+const SettingValues kDefaults = {
+    {"server", "http://127.0.0.1:8080/"},
+    {"facebook_app_id", "kest-demo"},
+    {"push_app_id", "kest-demo"},
+    {"privacy_url", "https://www.facebook.com/privacy/policy/"},
+    {"version", "1.0"},
+    {"graph_url", "https://graph.facebook.com/"},
+    {"connect_timeout", "15"},
+    {"stall_timeout", "60"},
+};
+
+int positiveSeconds(const std::string& key, const std::string& text) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v <= 0)
+        throw std::runtime_error("setting " + key + " must be a whole number of seconds above 0, not \"" + text + "\"");
+    return v;
+}
+
+}  // namespace
+
+SettingValues parseConfigText(const std::string& text) {
+    SettingValues out;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::string l = trim(line);
+        if (l.empty() || l[0] == '#') continue;
+        auto eq = l.find('=');
+        if (eq == std::string::npos) throw std::runtime_error("config line " + std::to_string(number) + ": expected key = value");
+        std::string key = trim(std::string_view(l).substr(0, eq));
+        std::string raw = trim(std::string_view(l).substr(eq + 1));
+        if (auto hash = raw.find(" #"); hash != std::string::npos && raw.front() != '"') raw = trim(raw.substr(0, hash));
+        if (auto s = unquote(raw)) {
+            out[key] = *s;
+        } else if (!raw.empty() && raw.find_first_not_of("0123456789") == std::string::npos) {
+            out[key] = raw;
+        } else {
+            throw std::runtime_error("config line " + std::to_string(number) + ": the value of " + key +
+                                     " must be a quoted text or a whole number");
+        }
+    }
+    return out;
+}
+
+std::string withFinalSlash(std::string address) {
+    if (!address.empty() && address.back() != '/') address += '/';
+    return address;
+}
+
+AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
+                            const std::optional<std::filesystem::path>& configFile) {
+    SettingValues file;
+    if (configFile && std::filesystem::exists(*configFile)) {
+        std::ifstream in(*configFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            file = parseConfigText(text.str());
+        } catch (const std::exception& e) {
+            throw std::runtime_error(configFile->filename().string() + ": " + e.what());
+        }
+    }
+    auto value = [&](const Key& k) -> std::string {
+        if (auto it = flags.find(k.file); it != flags.end()) return it->second;
+        if (auto v = env(k.env)) return *v;
+        if (auto it = file.find(k.file); it != file.end()) return it->second;
+        if (auto it = kDefaults.find(k.file); it != kDefaults.end()) return it->second;
+        return {};
+    };
+    SettingValues all;
+    for (const Key& k : kKeys) all[k.file] = value(k);
+
+    AppSettings s;
+    s.client.server = withFinalSlash(all["server"]);
+    s.client.facebookAppId = all["facebook_app_id"];
+    s.client.pushAppId = all["push_app_id"];
+    s.client.privacyUrl = all["privacy_url"];
+    s.client.version = all["version"];
+    s.client.graphUrl = withFinalSlash(all["graph_url"]);
+    s.dataDir = all["data_dir"].empty() ? backends::xdgDataHome() : std::filesystem::path(all["data_dir"]);
+    s.connectTimeoutSeconds = positiveSeconds("connect_timeout", all["connect_timeout"]);
+    s.stallTimeoutSeconds = positiveSeconds("stall_timeout", all["stall_timeout"]);
+    return s;
+}
+
+}  // namespace kest::app

@@ -1,0 +1,37 @@
+#pragma once
+// The client's settings: flags beat KEST_* environment variables, which beat the config file
+// ($XDG_CONFIG_HOME/kest/config.toml), which beats the built-in defaults.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/services.hpp"
+
+namespace kest::app {
+
+struct AppSettings {
+    engine::Settings client;
+    std::filesystem::path dataDir;
+    int connectTimeoutSeconds = 15;
+    int stallTimeoutSeconds = 60;
+};
+
+// Values given on the command line, by file key ("server", "data_dir", ...).
+using SettingValues = std::map<std::string, std::string>;
+
+// Reads `key = "text"` / `key = 123` lines; '#' starts a comment; [sections] are not used.
+// Throws std::runtime_error naming the line for anything else.
+SettingValues parseConfigText(const std::string& text);
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// `configFile` may be absent. Throws std::runtime_error on a malformed file or value.
+AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
+                            const std::optional<std::filesystem::path>& configFile);
+
+// The server base address with its final "/".
+std::string withFinalSlash(std::string address);
+
+}  // namespace kest::app

@@ -1,0 +1,197 @@
+#include "flow/login_handler.hpp"
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "flow/frame_callback.hpp"
+#include "net/cookie.hpp"
+#include "net/endpoints.hpp"
+#include "net/pref_keys.hpp"
+#include "net/record_reader.hpp"
+#include "platform/prefs.hpp"
+#include "platform/push.hpp"
+#include "platform/system.hpp"
+
+namespace kest::flow {
+
+using engine::Task;
+
+namespace {
+
+constexpr const char* kPleaseSignIn = "請使用Facebook帳號登入";
+constexpr const char* kWelcome = ", 歡迎您";
+constexpr const char* kProfileQuery = "/me?fields=id,name,email,picture";
+
+const char* trueFalse(bool b) { return b ? "True" : "False"; }
+
+}  // namespace
+
+void LoginHandler::Start() {
+    auto& services = world().services();
+    const auto& settings = world().settings();
+    if (domain.empty()) domain = settings.server;
+
+    if (auto* push = services.push) {
+        push->startInit(settings.pushAppId);
+        // Opened notifications may come at any time of the run, after this scene too.
+        engine::Poster post = world().poster();
+        push->handleNotificationOpened([post](const std::string& result) {
+            post([result] { HandleNotificationOpened(result); });
+        });
+        push->endInit();
+        push->setInFocusDisplaying(platform::InFocusDisplay::Notification);
+    }
+
+    // The previous scene's navigation controller; "hexMain" brings a fresh one after sign-in.
+    if (auto* gm = world().find("GameManager")) world().destroy(*gm);
+
+    if (auto* logo = fbLogo.get()) fb_anim = logo->ref<engine::Animator>();
+
+    auto* fb = services.facebook;
+    if (!fb) {
+        logError("login: no Facebook service; sign-in is not possible");
+        return;
+    }
+    fb->setPromptHandler(onFrameLoop(*this, &LoginHandler::ShowSignInCode));
+    if (fb->isInitialized()) {
+        OnInitComplete();
+    } else {
+        fb->init(onFrameLoop(*this, &LoginHandler::OnInitComplete), onFrameLoop(*this, &LoginHandler::OnHideApp));
+        logLine("FB.Init() called with " + settings.facebookAppId);
+    }
+}
+
+void LoginHandler::OnInitComplete() {
+    auto& fb = *world().services().facebook;
+    fb_status = "Success - Check log for details";
+    const bool loggedIn = fb.isLoggedIn();
+    const bool initialized = fb.isInitialized();
+    logLine(std::string("OnInitCompleteCalled IsLoggedIn='") + trueFalse(loggedIn) + "' IsInitialized='" +
+            trueFalse(initialized) + "'");
+    if (initialized && !loggedIn) {
+        object().start(ShowMessage(kPleaseSignIn, 1, 0));
+        if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
+    } else if (loggedIn) {
+        // Signed in before: the stored profile goes to the server as it is.
+        object().start(ShowMessage(world().services().prefs->get(net::prefkey::name) + kWelcome, 1, 0));
+        object().start(KestLogin(signInAddress()));
+    }
+}
+
+void LoginHandler::OnHideApp(bool isGameShown) {
+    fb_status = std::string("Is game shown: ") + trueFalse(isGameShown);
+}
+
+void LoginHandler::FbLogin() {
+    auto* fb = world().services().facebook;
+    if (!fb) return;
+    fb->logInWithReadPermissions({"public_profile", "email"}, onFrameLoop(*this, &LoginHandler::HandleResult));
+}
+
+void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) {
+    if (!result) {
+        logLine("Null Response");
+        return;
+    }
+    if (!result->error.empty()) {
+        object().start(ShowMessage("Facebook登入錯誤" + result->error, 0, 4));
+        fb_status = "Error - Check log for details";
+    } else if (result->cancelled) {
+        object().start(ShowMessage(kPleaseSignIn, 0, 0));
+        fb_status = "Cancelled - Check log for details";
+    } else if (result->rawResult.empty()) {
+        logLine("Empty Response");
+    } else {
+        world().services().facebook->graphGet(kProfileQuery, onFrameLoop(*this, &LoginHandler::HandleMeResult));
+        fb_status = "Success - Check log for details";
+    }
+}
+
+void LoginHandler::HandleMeResult(std::optional<platform::FacebookResult> result) {
+    if (!result) {
+        logLine("Null Response");
+        return;
+    }
+    if (result->rawResult.empty()) {
+        logLine("Empty Response");
+        return;
+    }
+    std::optional<net::fbUserInfo> info;
+    try {
+        info = net::readRecord<net::fbUserInfo>(result->rawResult);
+    } catch (const net::ReadError& e) {
+        // Not a frame task: the failure ends this step here instead of the frame.
+        logError(std::string("login: profile answer unreadable: ") + e.what());
+        return;
+    }
+    object().start(ShowMessage(info->name + kWelcome, 0, 0));
+    auto& prefs = *world().services().prefs;
+    prefs.set(net::prefkey::fbid, info->id);
+    prefs.set(net::prefkey::name, info->name);
+    prefs.set(net::prefkey::email, info->email);
+    prefs.set(net::prefkey::picture, info->picture.data.url);
+    object().start(KestLogin(signInAddress()));
+    if (auto* anim = fb_anim.get()) anim->setBool("fb_login", false);
+}
+
+void LoginHandler::ShowSignInCode(const std::string& address, const std::string& code) {
+    object().start(ShowMessage("請在 " + address + " 輸入代碼 " + code, 0, 0));
+}
+
+Task<> LoginHandler::KestLogin(std::string url) {
+    logLine("login: " + url);
+    auto& prefs = *world().services().prefs;
+    net::Form form;
+    form.add("fb_id", prefs.get(net::prefkey::fbid))
+        .add("os_id", "test")
+        .add("name", prefs.get(net::prefkey::name))
+        .add("email", prefs.get(net::prefkey::email))
+        .add("photo", prefs.get(net::prefkey::picture));
+    platform::HttpRequest request = net::buildRequest(domain, net::Endpoint::FbLogin, "", &form, prefs);
+    request.url = net::escapeAddress(url);  // the caller's address; the table's row for `domain`
+    platform::HttpResponse answer = co_await engine::http(std::move(request));
+    if (!answer.error.empty()) {
+        logLine("www error " + answer.error);
+        co_return;
+    }
+    auto login = net::readRecord<net::loginJson>(answer.body);
+    if (!login) throw net::ReadError("empty sign-in answer");
+    if (login->retCode == 0) {
+        net::GetSessionId(answer.headers, prefs);
+        prefs.set(net::prefkey::retcodeLog, "0");
+        if (auto* logo = kestLogo.get()) logo->send("SpeedUp");
+        co_await engine::seconds(1.5);
+        world().loadScene("hexMain");
+    } else {
+        logLine("login error " + login->response);
+        object().start(ShowMessage("無法登入，請稍後再試\n" + login->response, 0, 0));
+    }
+}
+
+Task<> LoginHandler::ShowMessage(std::string message, float delay, float last) {
+    if (auto* line = msgText.get()) line->text = message;
+    // A zero wait is none: "(…, 0, x)" shows the line in the same frame.
+    if (delay > 0) co_await engine::seconds(delay);
+    if (auto* line = msgText.get()) line->enabled = true;
+    if (last == 0) co_return;
+    co_await engine::seconds(last);
+    if (auto* line = msgText.get()) line->enabled = false;
+}
+
+void LoginHandler::ShowPrivacy() { world().services().system->openUrl(world().settings().privacyUrl); }
+
+void LoginHandler::HandleNotificationOpened(const std::string& result) { logLine("OS result:" + result); }
+
+std::string LoginHandler::signInAddress() const {
+    return domain + std::string(net::endpointRow(net::Endpoint::FbLogin).path);
+}
+
+const engine::MessageTable* LoginHandler::messages() const {
+    using engine::handler;
+    static const auto table = engine::MessageTable::of<LoginHandler>({
+        {"FbLogin", handler(&LoginHandler::FbLogin)},
+        {"ShowPrivacy", handler(&LoginHandler::ShowPrivacy)},
+    });
+    return &table;
+}
+
+}  // namespace kest::flow

@@ -1,0 +1,22 @@
+#include "scenes/scenes.hpp"
+
+#include "scenes/simple_scenes.hpp"
+
+namespace kest::scenes {
+
+void registerScenes(engine::World& world) {
+    world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
+    world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
+    static const std::pair<const char*, const char*> comingSoon[] = {
+        {"trigger_qr_api", "掃描 QR Code"}, {"trigger_qr_match", "掃描 QR Code"}, {"keeper_question", "問答"},
+        {"keeper_survey", "問卷"},          {"keeper_photo", "拍照分享"},        {"keeper_mqtt", "燈光互動"},
+        {"WebView", "活動網頁"},            {"Reward", "任務結果"},              {"UserInfo", "會員資訊"},
+        {"Redeem", "兌換獎品"},
+    };
+    for (auto [scene, title] : comingSoon) {
+        std::string t = title;
+        world.registerScene(scene, [t](engine::World& w) { buildComingSoonScene(w, t); });
+    }
+}
+
+}  // namespace kest::scenes

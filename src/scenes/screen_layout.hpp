@@ -1,0 +1,18 @@
+#pragma once
+// Small builders for screen elements, in fractions of a portrait window.
+#include <functional>
+#include <string>
+
+#include "engine/elements.hpp"
+#include "engine/world.hpp"
+
+namespace kest::scenes {
+
+engine::Text& screenText(engine::World& world, const std::string& name, const std::string& text, engine::UiRect rect,
+                         float fontSize = 0.03f, engine::SceneObject* parent = nullptr);
+engine::Button& screenButton(engine::World& world, const std::string& name, const std::string& label, engine::UiRect rect,
+                             std::function<void()> onClick, engine::SceneObject* parent = nullptr);
+// A full-window picture behind everything else.
+engine::Image& background(engine::World& world, const std::string& name, engine::Color color);
+
+}  // namespace kest::scenes

@@ -1,0 +1,86 @@
+#include "app/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/command_line.hpp"
+#include "app/driver.hpp"
+#include "app/prefs_command.hpp"
+#include "support/fake_prefs.hpp"
+
+using namespace kest::app;
+
+namespace {
+
+EnvLookup envOf(std::map<std::string, std::string> vars) {
+    return [vars](const std::string& name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        return it == vars.end() ? std::nullopt : std::optional(it->second);
+    };
+}
+
+std::filesystem::path writeConfig(const std::string& text) {
+    auto path = std::filesystem::temp_directory_path() / ("kest-config-" + std::to_string(::getpid()) + ".toml");
+    std::ofstream(path) << text;
+    return path;
+}
+
+}  // namespace
+
+TEST(Settings, FlagsBeatEnvironmentBeatsFileBeatsDefaults) {
+    auto file = writeConfig("# demo\nserver = \"http://file/\"\nversion = \"2.0\"\nprivacy_url = \"http://file/privacy\"\nstall_timeout = 5\n");
+    auto s = resolveSettings({{"server", "http://flag"}}, envOf({{"KEST_SERVER", "http://env/"}, {"KEST_VERSION", "3.0"}}), file);
+    EXPECT_EQ(s.client.server, "http://flag/");  // the final "/" is added
+    EXPECT_EQ(s.client.version, "3.0");
+    EXPECT_EQ(s.client.privacyUrl, "http://file/privacy");
+    EXPECT_EQ(s.client.facebookAppId, "kest-demo");
+    EXPECT_EQ(s.stallTimeoutSeconds, 5);
+    EXPECT_EQ(s.connectTimeoutSeconds, 15);
+    std::filesystem::remove(file);
+}
+
+TEST(Settings, MalformedInputIsRefusedWithItsLine) {
+    EXPECT_THROW(parseConfigText("server http://x"), std::runtime_error);
+    EXPECT_THROW(parseConfigText("server = http://x"), std::runtime_error);
+    EXPECT_THROW(resolveSettings({}, envOf({{"KEST_CONNECT_TIMEOUT", "soon"}}), std::nullopt), std::runtime_error);
+    EXPECT_EQ(parseConfigText("a = \"x \\\"y\\\"\"  \nb = 3 # three\n"), (SettingValues{{"a", "x \"y\""}, {"b", "3"}}));
+}
+
+TEST(CommandLine, ReadsFlagsAndPrefsCommands) {
+    auto cl = parseCommandLine({"--server", "http://s", "--headless", "--run-for", "3", "--data-dir", "d"});
+    EXPECT_TRUE(cl.headless);
+    EXPECT_EQ(cl.runFor, 3);
+    EXPECT_EQ(cl.settings.at("server"), "http://s");
+    EXPECT_EQ(cl.settings.at("data_dir"), "d");
+    auto p = parseCommandLine({"prefs", "set", "COOKIE", "laravel_session=x", "--data-dir", "d"});
+    EXPECT_EQ(p.mode, CommandLine::Mode::Prefs);
+    EXPECT_EQ(p.prefsArgs, (std::vector<std::string>{"set", "COOKIE", "laravel_session=x"}));
+    EXPECT_THROW(parseCommandLine({"--run-for", "soon"}), std::invalid_argument);
+    EXPECT_THROW(parseCommandLine({"prefs", "get"}), std::invalid_argument);
+    EXPECT_THROW(parseCommandLine({"--bogus"}), std::invalid_argument);
+}
+
+TEST(PrefsCommand, NeverPrintsTheSessionCookie) {
+    kest::testing::FakePrefs prefs;
+    std::ostringstream out;
+    runPrefsCommand(prefs, {"set", "COOKIE", "laravel_session=secret"}, out);
+    runPrefsCommand(prefs, {"set", "name", "陳小明"}, out);
+    runPrefsCommand(prefs, {"get", "COOKIE"}, out);
+    runPrefsCommand(prefs, {"list"}, out);
+    EXPECT_EQ(prefs.values["COOKIE"], "laravel_session=secret");
+    EXPECT_EQ(out.str().find("secret"), std::string::npos);
+    EXPECT_NE(out.str().find("name=陳小明"), std::string::npos);
+    EXPECT_NE(out.str().find("COOKIE=(hidden, 22 bytes)"), std::string::npos);
+}
+
+TEST(DriverScript, ReadsStepsAndRefusesWhatItCannotDo) {
+    auto steps = parseDriverScript("# sign in\nwait-scene login 5\ntap FbButton\n\ntap-tile 2\nexpect-stage Activity\n");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].verb, "tap");
+    EXPECT_EQ(steps[2].args, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(steps[3].line, 6);
+    EXPECT_THROW(parseDriverScript("jump 3"), std::invalid_argument);
+    EXPECT_THROW(parseDriverScript("tap-tile two"), std::invalid_argument);
+    EXPECT_THROW(parseDriverScript("tap"), std::invalid_argument);
+}
