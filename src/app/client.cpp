@@ -3,6 +3,8 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
+#include "platform/facebook.hpp"
+#include "platform/push.hpp"
 #include "scenes/scenes.hpp"
 
 namespace kest::app {
