@@ -1,6 +1,8 @@
 #include "app/client.hpp"
 
 #include "backends/curl/curl_http.hpp"
+#include "backends/facebook/graph_facebook.hpp"
+#include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
 #include "platform/facebook.hpp"
@@ -26,9 +28,14 @@ Client::Client(const AppSettings& settings) {
     services.http = http_.get();
     services.prefs = prefs_.get();
     services.system = system_.get();
-    services.facebook = facebook_.get();
-    services.push = push_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);
+    // The Facebook layer hands its token writes to the frame loop, so it comes after the world.
+    facebook_ = std::make_unique<backends::GraphFacebook>(
+        *http_, backends::GraphFacebook::Options{settings.client.graphUrl, settings.client.facebookAppId, ""}, *prefs_,
+        world_->poster());
+    push_ = std::make_unique<backends::LoggingPush>();
+    world_->services().facebook = facebook_.get();
+    world_->services().push = push_.get();
     scenes::registerScenes(*world_);
 }
 

@@ -24,9 +24,11 @@ R readAnswer(const std::string& body, const char* what) {
 
 Task<> GameManager::WebGetActList() {
     auto answer = co_await SendUntilAnswered(net::Endpoint::GetActList, nullptr, true, true, "");
-    acts = readAnswer<net::activityList>(answer.body, "getActList");
+    auto list = readAnswer<net::activityList>(answer.body, "getActList");
+    acts = list;
     logLine("GM: www.text: " + answer.body);
-    for (std::size_t i = 0; i < acts->data.size(); ++i) object().start(CreateHex(int(i), acts->data[i]));
+    co_await UntilSceneSettled();
+    for (std::size_t i = 0; i < list.data.size(); ++i) object().start(CreateHex(int(i), list.data[i]));
 }
 
 Task<> GameManager::WebGetActInfo(int actId) {
@@ -48,6 +50,7 @@ Task<> GameManager::WebGetActInfo(int actId) {
     }
     newBg = decoded;
     msnBgImage = decoded;
+    co_await UntilSceneSettled();
     engine::SceneObject* panel = world().find("MainPanel");
     engine::Image* image = panel ? panel->get<engine::Image>() : nullptr;
     bgImage = image ? panel->ref<engine::Image>() : engine::Ref<engine::Image>{};
@@ -64,6 +67,7 @@ Task<> GameManager::WebGetMissionList(int actId) {
     firstMsnDone = first.mem_complete_times;
     if (firstMsnDone > 0) first.msn_name = "積分查詢 獎品兌換";
     firstMsnTitle = first.msn_name;
+    co_await UntilSceneSettled();
     for (std::size_t i = 0; i < list.data.size(); ++i) object().start(CreateHex(int(i), list.data[i]));
 }
 

@@ -93,8 +93,18 @@ Task<> GameManager::WebCheckAppVersion() {
 void GameManager::VisitAppUpdateWeb() { world().services().system->openUrl(updateUrl); }
 
 Task<> GameManager::ChangeScene(std::string sceneName) {
+    struct Changing {  // counts also when the task ends early with its owner
+        int& count;
+        explicit Changing(int& c) : count(c) { ++count; }
+        ~Changing() { --count; }
+    } changing(scenesChanging_);
     co_await engine::nextFrame();
     world().loadScene(sceneName);
+    co_await engine::nextFrame();  // the load takes place at the end of that frame
+}
+
+Task<> GameManager::UntilSceneSettled() {
+    while (scenesChanging_ > 0) co_await engine::nextFrame();
 }
 
 void GameManager::SelectMain() {

@@ -89,6 +89,11 @@ public:
     engine::Task<> StopParticle();
 
 private:
+    // Answers that make tiles or set the background wait for a scene change under way, so that
+    // a quick answer lands in the new scene instead of going down with the old one.
+    engine::Task<> UntilSceneSettled();
+    int scenesChanging_ = 0;
+
     // Sets the stage, sends the tiles away and changes to the scene one frame later.
     void EnterStage(const char* logText, KestState stage, std::string sceneName);
     // Sends until an answer without error text arrives, pausing between attempts. `id`, when

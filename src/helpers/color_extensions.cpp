@@ -1,5 +1,6 @@
 #include "helpers/color_extensions.hpp"
 
+#include <cctype>
 #include <charconv>
 
 namespace kest::helpers {
@@ -12,7 +13,9 @@ std::optional<float> readNumber(std::string_view part) {
     while (!part.empty() && isBlank(part.front())) part.remove_prefix(1);
     while (!part.empty() && isBlank(part.back())) part.remove_suffix(1);
     if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-    if (part.empty()) return std::nullopt;
+    // Digits or a point must follow the sign: words such as "nan" and "inf" are no numbers.
+    std::string_view digits = !part.empty() && part.front() == '-' ? part.substr(1) : part;
+    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.')) return std::nullopt;
     float value = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/color_extensions.hpp"
+#include "hex/fade.hpp"
 
 namespace kest::flow {
 
@@ -98,24 +99,8 @@ Task<> GameManager::HexFlyAway() {
     co_await engine::nextFrame();
 }
 
-namespace {
-
-// One half of the cross-fade: the image's alpha runs from `from` to its opposite over `duration`.
-Task<> fadeAlpha(engine::World& world, engine::Ref<engine::Image> image, float duration, bool fadingOut) {
-    float elapsed = 0;
-    Color base = image ? image->color : Color{};
-    while (elapsed < duration) {
-        co_await engine::nextFrame();
-        elapsed += world.deltaTime();
-        float t = std::clamp(elapsed / duration, 0.f, 1.f);
-        if (auto* img = image.get()) img->color = {base.r, base.g, base.b, fadingOut ? 1 - t : t};
-    }
-}
-
-}  // namespace
-
 Task<> GameManager::FadeOut(engine::Ref<engine::Image> image) {
-    co_await fadeAlpha(world(), image, fadeTime, true);
+    co_await hex::fadeAlpha(world(), image, fadeTime, true);
     while (!newBg) co_await engine::nextFrame();
     if (auto* img = image.get()) {
         img->picture = newBg;
@@ -123,7 +108,7 @@ Task<> GameManager::FadeOut(engine::Ref<engine::Image> image) {
     }
 }
 
-Task<> GameManager::FadeIn(engine::Ref<engine::Image> image) { co_await fadeAlpha(world(), image, fadeTime, false); }
+Task<> GameManager::FadeIn(engine::Ref<engine::Image> image) { co_await hex::fadeAlpha(world(), image, fadeTime, false); }
 
 Task<> GameManager::StopParticle() {
     if (auto* particles = object().get<engine::ParticleEmitter>(); particles && particles->maxParticles > 0) {

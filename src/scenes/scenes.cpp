@@ -1,10 +1,18 @@
 #include "scenes/scenes.hpp"
 
+#include "scenes/activity_mice_scene.hpp"
+#include "scenes/hex_main_scene.hpp"
+#include "scenes/login_scene.hpp"
+#include "scenes/mission_scene.hpp"
 #include "scenes/simple_scenes.hpp"
 
 namespace kest::scenes {
 
 void registerScenes(engine::World& world) {
+    world.registerScene("hexMain", buildHexMainScene);
+    world.registerScene("login", buildLoginScene);
+    world.registerScene("Mission", buildMissionScene);
+    world.registerScene("ActivityMice", buildActivityMiceScene);
     world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
     world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
     static const std::pair<const char*, const char*> comingSoon[] = {

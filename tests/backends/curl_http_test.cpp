@@ -20,7 +20,7 @@ using kest::platform::HeaderList;
 using kest::platform::HttpRequest;
 using kest::platform::HttpResponse;
 
-constexpr auto kPatience = 5s;
+constexpr auto kPatience = 20s;  // generous: CI may run this beside sanitizer builds
 
 // What the server saw of one request.
 struct Seen {
@@ -71,6 +71,9 @@ public:
 private:
     void serveOnce() {
         int connection = ::accept(listener_, nullptr, nullptr);
+        // A client that never finishes its head must not hold the test up for ever.
+        timeval limit{20, 0};
+        if (connection >= 0) ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         std::string raw;
         char buffer[4096];
         ssize_t got;

@@ -1,4 +1,6 @@
 // The Graph API stand-in: device login, profile query, photo posts.
+#include <chrono>
+#include <thread>
 #include "running_server.hpp"
 
 #include <gtest/gtest.h>
@@ -126,7 +128,12 @@ TEST(DevServerGraph, LogLinesNeverCarryCookiesOrTokens) {
     client.Get("/tag/?tag=A001");
 
     std::string sessionValue = cookie.substr(cookie.find('=') + 1);
+    // The server logs a request after answering it: give the last line a moment.
     auto lines = server.logLines();
+    for (int i = 0; i < 200 && lines.size() < 6; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lines = server.logLines();
+    }
     ASSERT_GE(lines.size(), 6u);
     for (const auto& line : lines) {
         for (const std::string& secret : {sessionValue, token, device["code"].get<std::string>()})

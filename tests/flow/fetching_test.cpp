@@ -127,3 +127,12 @@ TEST_F(Fetching, AFailedPictureLeavesTheBackgroundButReplacesTheActivity) {
     world.stepSeconds(3);
     EXPECT_EQ(http.countSent("http://pics/a.png"), 1);
 }
+
+TEST_F(Fetching, AQuickAnswerLandsItsTilesInTheNewScene) {
+    auto& gm = startSignedIn();
+    gm.SelectActivity(7);
+    http.answer(http.pending("getMsnList")->id, FakeHttp::ok(missionList(0)));  // before the scene changes
+    world.stepFrames(4);
+    EXPECT_EQ(loaded.back(), "hexMain");
+    EXPECT_EQ(tiles().size(), 2u);
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Whole-process figures of the headless client: CPU used while it keeps asking a server that
+refuses connections (the re-send pauses), and while it idles on the home board of the demo
+server. Usage: bench/client_cpu.py BUILD_DIR [SECONDS]"""
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+
+def run_client(kest, args, env, seconds):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    subprocess.run([kest, "--headless", "--run-for", str(seconds), *args], env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return cpu, wall, after.ru_maxrss
+
+
+def main():
+    build = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
+    kest = os.path.join(build, "src/app/kest")
+    server_bin = os.path.join(build, "tools/devserver/kest-devserver")
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), KEST_DATA_DIR=os.path.join(work, "data"))
+        subprocess.run([kest, "prefs", "set", "COOKIE", "laravel_session=bench"], env=env, check=True)
+        cpu, wall, _ = run_client(kest, ["--server", "http://127.0.0.1:9/"], env, seconds)
+        print(f"refused server: {cpu:.2f} s CPU in {wall:.1f} s ({100 * cpu / wall:.1f} % of one core)")
+
+        port_file = os.path.join(work, "port")
+        server = subprocess.Popen([server_bin, "--listen", "127.0.0.1:0", "--port-file", port_file,
+                                   "--db", os.path.join(work, "server.db")], stderr=subprocess.DEVNULL)
+        try:
+            while not os.path.exists(port_file) or not open(port_file).read().strip():
+                time.sleep(0.05)
+            base = f"http://127.0.0.1:{open(port_file).read().strip()}/"
+            env2 = dict(env, KEST_DATA_DIR=os.path.join(work, "data2"), KEST_SERVER=base, KEST_GRAPH_URL=base + "graph/")
+            form = urllib.parse.urlencode({"fb_id": "1000123", "os_id": "test", "name": "bench", "email": "", "photo": ""})
+            answer = urllib.request.urlopen(base + "api/app/v1/fbLogin", data=form.encode())
+            cookie = answer.headers["Set-Cookie"].split(";")[0]
+            subprocess.run([kest, "prefs", "set", "COOKIE", cookie], env=env2, check=True)
+            cpu, wall, rss = run_client(kest, [], env2, seconds)
+            print(f"home board idle: {cpu:.2f} s CPU in {wall:.1f} s ({100 * cpu / wall:.1f} % of one core), "
+                  f"peak RSS of the largest child {rss / 1024:.1f} MiB")
+        finally:
+            server.terminate()
+            server.wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,39 @@
+#pragma once
+// The Graph API's side of the device login and of queries: form bodies and what its answers
+// mean. Graph errors come as {"error":{"message","code","error_subcode",…}} with a 4xx status.
+#include <chrono>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/http.hpp"
+
+namespace kest::backends::graph {
+
+// application/x-www-form-urlencoded: everything but letters, digits and -._~ as %XX.
+std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields);
+
+// The Graph error's message, else the HTTP layer's error text, else a note that the answer
+// was not understood.
+std::string errorText(const platform::HttpResponse& answer);
+
+struct DeviceCode {
+    std::string code;             // what the device polls with; a secret like a token
+    std::string userCode;         // what the user enters
+    std::string verificationUri;  // where the user enters it
+    std::chrono::seconds expiresIn{0};
+    std::chrono::seconds interval{0};
+};
+// The answer of "device/login": the codes, or the error text.
+std::variant<DeviceCode, std::string> readDeviceCode(const platform::HttpResponse& answer);
+
+struct PollAnswer {
+    enum class State { Pending, Granted, Expired, Failed } state = State::Failed;
+    std::string accessToken;  // Granted
+    std::string error;        // Failed
+};
+// The answer of "device/login_status".
+PollAnswer readPollAnswer(const platform::HttpResponse& answer);
+
+}  // namespace kest::backends::graph

@@ -1,0 +1,193 @@
+#include "hex/hex_behaviour.hpp"
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "flow/game_manager.hpp"
+
+namespace kest::hex {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Task;
+using engine::Vec3;
+using flow::GameManager;
+using flow::KestState;
+
+namespace {
+
+void colourDrawables(SceneObject& object, Color col) {
+    for (auto& b : object.behaviours())
+        if (auto* drawable = dynamic_cast<engine::Drawable*>(b.get())) drawable->color = col;
+    for (SceneObject* child : object.children()) colourDrawables(*child, col);
+}
+
+}  // namespace
+
+// ---- setters
+
+void HexBehaviour::SetTopic(const std::string& topic) {
+    if (auto* t = topicText.get()) t->text = topic;
+}
+
+void HexBehaviour::SetTopicColor(Color col) {
+    if (auto* t = topicText.get()) t->color = col;
+}
+
+void HexBehaviour::SetDescription(const std::string& desc) {
+    if (auto* t = description.get()) t->text = desc;
+}
+
+void HexBehaviour::SetColor(Color col) {
+    colourDrawables(object(), col);
+    majorCol = col;
+}
+
+void HexBehaviour::SetCountDown(const std::string& timeleft) {
+    if (timeleft == "begin") {
+        if (auto* part = countDown.get()) part->setActive(false);
+        if (auto* button = beginButton.get()) {
+            button->setActive(true);
+            if (auto* image = button->get<engine::Image>())
+                image->color = {majorCol.r - 0.3f, majorCol.g - 0.3f, majorCol.b - 0.3f, majorCol.a + 0.3f};
+        }
+        return;
+    }
+    auto* line = countdown.get();
+    if (!line) return;
+    if (timeleft == "end") line->text = "任務期限已過";
+    else if (timeleft == "notjoin") line->text = "請先完成：" + GameManager::Instance(world()).firstMsnTitle;
+    else line->text = timeleft;
+}
+
+// ---- actions
+
+void HexBehaviour::FlyAway() { object().start(MoveAway()); }
+void HexBehaviour::Pressed() { object().start(MovePressed()); }
+void HexBehaviour::Released() { object().start(MoveReleased()); }
+
+// ---- hooks
+
+void HexBehaviour::Start() {
+    // The home board's back tile stays where the scene put it.
+    if (GameManager::Instance(world()).state == KestState::Main && activityId == 0 && missionId == -1) return;
+    startPos = object().position();
+    centerDirec = (startPos - centerPos).normalized();
+    moveTask = object().start(MoveTowardsCenter(centerPos));
+}
+
+void HexBehaviour::OnContact(SceneObject& other) {
+    if (other.tag != "hex") return;
+    logLine("hex contact: " + object().name + " with " + other.name);
+    object().stop(moveTask);
+    rb = object().ref<engine::Body>();
+    if (auto* body = rb.get()) {
+        body->velocity = {};
+        body->kinematic = true;
+    }
+}
+
+void HexBehaviour::OnPointerOver() {
+    auto& input = world().input();
+    if (input.wentDown()) object().localPosition.y -= 0.1f;
+    if (input.wentUp()) {
+        object().localPosition.y += 0.1f;
+        Tapped();
+    }
+}
+
+void HexBehaviour::Tapped() {
+    GameManager& gm = GameManager::Instance(world());
+    if (missionId < 0) {
+        logLine("select msnId " + std::to_string(missionId));
+        if (gm.state == KestState::Activity) gm.SelectMain();
+        else gm.SelectActivity();
+        return;
+    }
+    logLine("select msnId >=0 " + std::to_string(missionId));
+    switch (gm.state) {
+        case KestState::Mission: StartTrigger(); break;
+        case KestState::Activity: gm.SelectMission(missionId); break;
+        case KestState::Main: gm.SelectActivity(activityId); break;
+        case KestState::Redeem: gm.SelectUserInfo(); break;
+        default: break;
+    }
+}
+
+// The mission's first trigger of its first group decides the trigger scene.
+void HexBehaviour::StartTrigger() {
+    GameManager& gm = GameManager::Instance(world());
+    if (!gm.msnInfo || gm.msnInfo->trigger.empty() || gm.msnInfo->trigger[0].and_triggers.empty()) return;
+    const net::trigger& first = gm.msnInfo->trigger[0].and_triggers[0];
+    if (first.tgr_type == "button") gm.SelectKeeper();
+    else if (first.tgr_type == "ar") gm.SelectTrigger();
+    else if (first.tgr_type == "ar_video") gm.SelectTrigger1();
+    else if (first.tgr_type == "qrcode") {
+        if (first.tgr_content.type == "api") gm.SelectTriggerQrAPI();
+        else if (first.tgr_content.type == "matching") gm.SelectTriggerQrMatch();
+    }
+}
+
+const engine::MessageTable* HexBehaviour::messages() const {
+    using engine::handler;
+    static const auto table = engine::MessageTable::of<HexBehaviour>({
+        {"SetCenterPos", handler(&HexBehaviour::SetCenterPos)},
+        {"SetMissionId", handler(&HexBehaviour::SetMissionId)},
+        {"SetActivityId", handler(&HexBehaviour::SetActivityId)},
+        {"SetTopic", handler(&HexBehaviour::SetTopic)},
+        {"SetTopicColor", handler(&HexBehaviour::SetTopicColor)},
+        {"SetDescription", handler(&HexBehaviour::SetDescription)},
+        {"SetColor", handler(&HexBehaviour::SetColor)},
+        {"SetCountDown", handler(&HexBehaviour::SetCountDown)},
+        {"FlyAway", handler(&HexBehaviour::FlyAway)},
+        {"Pressed", handler(&HexBehaviour::Pressed)},
+        {"Released", handler(&HexBehaviour::Released)},
+    });
+    return &table;
+}
+
+void HexBehaviour::remap(const engine::CopyRemap& m) {
+    m(topicText);
+    m(description);
+    m(countdown);
+    m(countDown);
+    m(beginButton);
+    m(rb);
+}
+
+// ---- frame tasks
+
+Task<> HexBehaviour::MoveTowardsCenter(Vec3 target) {
+    for (;;) {
+        Vec3 d = (object().position() - target).normalized();
+        if (!d.approxEquals(centerDirec)) break;
+        object().translate(-d * movementSpeed * world().deltaTime());
+        co_await engine::nextFrame();
+    }
+    // Passed the target: settle exactly on it.
+    object().setPosition(target);
+    if (missionId == 1) startPos = {5, 0, 0};
+}
+
+Task<> HexBehaviour::MoveAway() {
+    for (;;) {
+        Vec3 d = (object().position() - startPos).normalized();
+        if (d.approxEquals(centerDirec)) world().destroy(object());  // passed the start going out
+        object().translate(-d * movementSpeed * 2 * world().deltaTime());
+        co_await engine::nextFrame();
+    }
+}
+
+Task<> HexBehaviour::MovePressed() {
+    object().localScale = {0.9f, object().localScale.y, 0.9f};
+    co_await engine::nextFrame();
+}
+
+Task<> HexBehaviour::MoveReleased() {
+    const float y0 = object().localScale.y;
+    for (;;) {
+        object().localScale = {1, y0, 1};
+        co_await engine::nextFrame();
+    }
+}
+
+}  // namespace kest::hex

@@ -1,0 +1,65 @@
+#pragma once
+// One hexagonal tile of the board: it flies in to its resting place, stops when it touches
+// another tile, sinks while pressed, opens what it stands for when tapped (by the navigation
+// stage), shows a title, a description and a countdown line, and flies out and removes itself
+// when sent away.
+#include <string>
+
+#include "engine/elements.hpp"
+#include "engine/physics.hpp"
+#include "engine/scene_object.hpp"
+
+namespace kest::hex {
+
+class HexBehaviour : public engine::BehaviourOf<HexBehaviour> {
+public:
+    float movementSpeed = 4;  // scene units a second; flying away goes twice as fast
+    engine::Vec3 centerPos;   // resting place
+    engine::Ref<engine::Text> topicText;
+    engine::Ref<engine::Text> description;
+    engine::Ref<engine::Text> countdown;
+    engine::Ref<engine::SceneObject> countDown;    // the part holding the countdown line
+    engine::Ref<engine::SceneObject> beginButton;  // carries an Image; shown when the mission begins
+    int activityId = 0;
+    int missionId = 0;  // negative: a back tile
+    engine::TaskHandle moveTask;  // the approach, kept so that a contact can stop it
+    engine::Vec3 centerDirec;     // unit vector from the resting place towards the start
+    engine::Ref<engine::Body> rb;  // taken at the first contact
+    engine::Vec3 startPos;
+    engine::Color majorCol{0, 0, 0, 0};  // the last colour given by SetColor
+
+    // ---- setters
+    void SetCenterPos(engine::Vec3 pos) { centerPos = pos; }
+    void SetMissionId(int mid) { missionId = mid; }
+    void SetActivityId(int aid) { activityId = aid; }
+    void SetTopic(const std::string& topic);
+    void SetTopicColor(engine::Color col);
+    void SetDescription(const std::string& desc);
+    void SetColor(engine::Color col);
+    // "begin", "end" and "notjoin" are status words; any other text is shown as it is.
+    void SetCountDown(const std::string& timeleft);
+
+    // ---- actions
+    void FlyAway();
+    void Pressed();
+    void Released();
+
+    // ---- hooks
+    void Start() override;
+    void OnContact(engine::SceneObject& other) override;
+    void OnPointerOver() override;
+    const engine::MessageTable* messages() const override;
+    void remap(const engine::CopyRemap& m) override;
+
+    // ---- frame tasks
+    engine::Task<> MoveTowardsCenter(engine::Vec3 target);
+    engine::Task<> MoveAway();
+    engine::Task<> MovePressed();
+    engine::Task<> MoveReleased();
+
+private:
+    void Tapped();
+    void StartTrigger();
+};
+
+}  // namespace kest::hex

@@ -1,0 +1,27 @@
+#pragma once
+// Local date-times as the server writes them ("2026-12-24 10:00:00", "2026/12/24 10:00",
+// "2026-12-24T10:00:00", "2026-12-24"), read leniently. Wall-clock values without a zone:
+// differences between two of them ignore daylight-saving changes, as the mission times do.
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace kest::hex {
+
+// Microseconds reach from year 1 to far beyond any mission date.
+using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
+
+// Year 1, January 1, 00:00:00: what an unreadable text stands for.
+LocalDateTime earliestDateTime();
+
+// Date with "-" or "/", then optionally " " or "T" and hours:minutes[:seconds[.fraction]];
+// blanks around the text are allowed. Null for anything else or an impossible date.
+std::optional<LocalDateTime> parseLocalDateTime(std::string_view text);
+
+// The wall-clock reading of `instant` in the process's time zone.
+LocalDateTime toLocal(std::chrono::system_clock::time_point instant);
+
+// (to − from) in seconds.
+double secondsBetween(LocalDateTime from, LocalDateTime to);
+
+}  // namespace kest::hex

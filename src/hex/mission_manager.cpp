@@ -1,0 +1,124 @@
+#include "hex/mission_manager.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "flow/game_manager.hpp"
+#include "helpers/color_extensions.hpp"
+#include "hex/fade.hpp"
+#include "net/endpoints.hpp"
+
+namespace kest::hex {
+
+using engine::Task;
+using flow::GameManager;
+
+namespace {
+
+// "{0:00}:{1:00}:{2:00}": each value rounded half away from zero, at least two digits.
+std::string clockText(float h, float m, float s) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", std::lround(h), std::lround(m), std::lround(s));
+    return text;
+}
+
+}  // namespace
+
+void MissionManager::Start() {
+    GameManager& gm = GameManager::Instance(world());
+    gm.msnAnswer.clear();
+    const net::mission msn = gm.msnInfo.value_or(net::mission{});
+    tellTile("SetTopic", msn.msn_name);
+    tellTile("SetDescription", msn.msn_content);
+    tellTile("SetCountDown", std::string());
+
+    // An unreadable colour text leaves the tile as it is.
+    if (auto c = helpers::ColorExtensions::ParseColor(gm.actInfo ? gm.actInfo->act_icon : std::string()))
+        tellTile("SetColor", engine::Color{c->r, c->g, c->b, 0.7f});
+
+    endTime = parseLocalDateTime(msn.msn_end_time).value_or(earliestDateTime());
+    nowTime = toLocal(world().now());
+    if (static_cast<float>(secondsBetween(nowTime, endTime)) < 0) {
+        tellTile("SetCountDown", "end");
+    } else if (gm.firstMsnDone == 0 && gm.selectMsnId != gm.firstMsnId) {
+        tellTile("SetCountDown", "notjoin");  // the activity's first mission gates the others
+    } else if (auto begin = parseLocalDateTime(msn.msn_start_time)) {
+        beginTime = *begin;
+        object().start(Countdown());
+    }
+
+    showLevelPanel();
+    if (!msn.msn_image.empty()) {
+        gm.msnBgImage = nullptr;
+        object().start(ChangeBackground());
+    }
+}
+
+void MissionManager::BackToActivity() { GameManager::Instance(world()).SelectActivity(); }
+
+void MissionManager::tellTile(const char* message, const engine::Arg& arg) {
+    if (auto* tile = missionHex.get()) tile->send(message, arg);
+    else logError(std::string("MissionManager: no mission tile for ") + message);
+}
+
+void MissionManager::showLevelPanel() {
+    GameManager& gm = GameManager::Instance(world());
+    if (!gm.svrMbrInfo) return;  // the member record has not arrived
+    const engine::Ref<engine::SceneObject>* panels[] = {&Panel0, &Panel1, &Panel2, &Panel3, &Panel4, &Panel5};
+    int level = gm.svrMbrInfo->data.level.level;
+    if (level < 0 || level > 5) return;
+    if (auto* panel = panels[level]->get()) panel->setActive(true);
+}
+
+Task<> MissionManager::Countdown() {
+    for (;;) {
+        nowTime = toLocal(world().now());
+        const double left = secondsBetween(nowTime, beginTime);
+        const float leftF = static_cast<float>(left);
+        timeHour = std::floor(leftF / 3600);
+        timeMin = std::floor(static_cast<float>(std::fmod(left, 3600.0)) / 60);
+        timeSec = std::fmod(std::fmod(leftF, 3600.f), 60.f);
+        if (timeSec > 59) timeSec = 59;  // 59.7 s shows as 59, not 60
+        if (!(leftF > 0)) break;
+        tellTile("SetCountDown", clockText(timeHour, timeMin, timeSec));
+        co_await engine::seconds(1.0);
+    }
+    GameManager::Instance(world()).state = flow::KestState::Mission;
+    tellTile("SetCountDown", "begin");
+}
+
+Task<> MissionManager::ChangeBackground() {
+    GameManager& gm = GameManager::Instance(world());
+    const std::string url = gm.msnInfo ? gm.msnInfo->msn_image : std::string();
+    logLine("image url: <" + url + ">");
+    auto answer = co_await engine::http(net::plainGet(url));
+    if (!answer.error.empty()) {
+        logLine("www error " + answer.error);
+        co_return;
+    }
+    auto picture = engine::decodePicture(answer.body);
+    if (!picture) {
+        logError("MissionManager: the mission picture " + url + " is no picture; the background stays");
+        co_return;
+    }
+    newBg = picture;
+    GameManager::Instance(world()).msnBgImage = picture;
+    engine::SceneObject* panel = world().find("MissionPanel");
+    bgImage = panel ? panel->ref<engine::Image>() : engine::Ref<engine::Image>{};
+    if (bgImage) object().start(FadeOut(bgImage));
+}
+
+Task<> MissionManager::FadeOut(engine::Ref<engine::Image> image) {
+    co_await fadeAlpha(world(), image, fadeTime, true);
+    while (!newBg) co_await engine::nextFrame();
+    if (auto* img = image.get()) {
+        img->picture = newBg;
+        object().start(FadeIn(image));
+    }
+}
+
+Task<> MissionManager::FadeIn(engine::Ref<engine::Image> image) { co_await fadeAlpha(world(), image, fadeTime, false); }
+
+}  // namespace kest::hex

@@ -1,0 +1,128 @@
+#include "render/board_painter.hpp"
+
+#include <algorithm>
+
+#include "engine/physics.hpp"
+#include "engine/scene_object.hpp"
+#include "render/element_painter.hpp"
+#include "render/text_block.hpp"
+
+namespace kest::render {
+namespace {
+
+using engine::Vec3;
+
+const Vec3 kLight = Vec3{0.35f, 1, -0.45f}.normalized();  // from above, over the viewer's shoulder
+constexpr float kAmbient = 0.5f;
+// World elements sit on their tile's top face; this keeps them in front of it.
+constexpr float kElementDepthBias = 0.05f;
+// Texts smaller than this cannot be read; smaller ones are drawn at this size.
+constexpr float kLegiblePixels = 9;
+
+// Pointer hits on a part count for the object that carries the collider (the tile), else
+// for the part's own object.
+engine::SceneObject& hitTarget(engine::SceneObject& object) {
+    for (engine::SceneObject* o = &object; o; o = o->parent())
+        if (auto* c = o->get<engine::Collider>(); c && c->enabled) return *o;
+    return object;
+}
+
+}  // namespace
+
+void BoardPainter::paint(PaintContext& ctx, const Camera& camera, const std::vector<const engine::Drawable*>& drawables,
+                         const std::vector<engine::Element*>& worldElements) {
+    corners_.clear();
+    parts_.clear();
+    items_.clear();
+    for (const engine::Drawable* d : drawables) {
+        engine::SceneObject& object = d->object();
+        engine::SceneObject& target = hitTarget(object);
+        for (const ConvexPart& part : shapeParts(d->shape)) {
+            const std::size_t first = corners_.size();
+            Vec3 centre;
+            for (const Vec3& c : part.corners) {
+                corners_.push_back(object.transformPoint({c.x * d->size.x, c.y * d->size.y, c.z * d->size.z}));
+                centre += corners_.back();
+            }
+            auto p = camera.project(centre * (1.f / float(part.corners.size())));
+            if (!p) continue;
+            items_.push_back({p->depth, true, parts_.size()});
+            parts_.push_back({d, &part, first, &target});
+        }
+    }
+    for (std::size_t i = 0; i < worldElements.size(); ++i)
+        if (auto p = camera.project(worldElements[i]->object().position())) items_.push_back({p->depth - kElementDepthBias, false, i});
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+
+    // Faces are drawn untextured (null texture), which the software renderer fills faster.
+    bool untextured = false;
+    for (const Item& item : items_) {
+        if (item.isPart != untextured) {
+            if (item.isPart) ctx.list.PushTextureID(nullptr);
+            else ctx.list.PopTextureID();
+            untextured = item.isPart;
+        }
+        if (item.isPart) paintPart(ctx, camera, parts_[item.index]);
+        else paintWorldElement(ctx, camera, *worldElements[item.index]);
+    }
+    if (untextured) ctx.list.PopTextureID();
+}
+
+void BoardPainter::paintPart(PaintContext& ctx, const Camera& camera, const PartItem& item) {
+    const ConvexPart& part = *item.part;
+    const Vec3* corners = &corners_[item.firstCorner];
+    const std::size_t n = part.corners.size();
+    screen_.clear();
+    Vec3 centre;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto p = camera.project(corners[i]);
+        if (!p) return;  // reaching behind the camera: not drawn
+        screen_.push_back({p->x, p->y});
+        centre += corners[i];
+    }
+    centre = centre * (1.f / float(n));
+    const engine::Color base = item.drawable->color;
+    const engine::Color tint{base.r + (1 - base.r) * part.brighten, base.g + (1 - base.g) * part.brighten,
+                             base.b + (1 - base.b) * part.brighten, base.a};
+    Vec3 outline[8];
+    for (const auto& face : part.faces) {
+        const std::size_t m = face.size();
+        const Vec3 &a = corners[face[0]], &b = corners[face[1]], &c = corners[face[2]];
+        Vec3 normal = cross(b - a, c - a).normalized();
+        Vec3 faceCentre;
+        for (std::uint8_t k : face) faceCentre += corners[k];
+        faceCentre = faceCentre * (1.f / float(m));
+        if (dot(normal, faceCentre - centre) < 0) normal = -normal;  // outward, whatever the winding
+        if (dot(normal, faceCentre - camera.eye()) >= 0) continue;  // facing away
+        const float light = kAmbient + (1 - kAmbient) * std::max(0.f, dot(normal, kLight));
+        const ImU32 colour = toImColour({tint.r * light, tint.g * light, tint.b * light, tint.a});
+        ctx.list.PrimReserve(int(m - 2) * 3, int(m));
+        const auto first = static_cast<ImDrawIdx>(ctx.list._VtxCurrentIdx);
+        for (std::size_t k = 0; k < m; ++k) ctx.list.PrimWriteVtx(screen_[face[k]], ImVec2(0, 0), colour);
+        for (std::size_t k = 1; k + 1 < m; ++k) {
+            ctx.list.PrimWriteIdx(first);
+            ctx.list.PrimWriteIdx(static_cast<ImDrawIdx>(first + k));
+            ctx.list.PrimWriteIdx(static_cast<ImDrawIdx>(first + k + 1));
+        }
+        for (std::size_t k = 0; k < m && k < 8; ++k) outline[k] = corners[face[k]];
+        ctx.hits.addPolygon(*item.target, outline, std::min<std::size_t>(m, 8));
+    }
+}
+
+void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, engine::Element& element) {
+    auto p = camera.project(element.object().position());
+    if (!p) return;
+    const float height = element.worldSize * camera.pixelsPerUnit(p->depth);
+    float fontPixels = height;
+    float width = height;
+    if (auto* text = dynamic_cast<engine::Text*>(&element)) {
+        fontPixels = std::max(kLegiblePixels, text->fontSize * height);
+        width = 0;  // world texts do not wrap: they sit about their point
+    } else if (element.rect.w > 0 && element.rect.h > 0) {
+        width = height * element.rect.w / element.rect.h;
+    }
+    const float left = width > 0 ? p->x - width / 2 : p->x;
+    paintElement(ctx, element, Box{left, p->y - height / 2, width, height}, fontPixels);
+}
+
+}  // namespace kest::render

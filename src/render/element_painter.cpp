@@ -1,0 +1,123 @@
+#include "render/element_painter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui_stdlib.h>
+
+#include "render/text_block.hpp"
+
+namespace kest::render {
+namespace {
+
+using engine::Color;
+
+ImVec2 corner(const Box& b, float fx, float fy) { return {b.x + b.w * fx, b.y + b.h * fy}; }
+
+void paintImage(PaintContext& ctx, const engine::Image& image, const Box& box) {
+    ImU32 tint = toImColour(image.color);
+    if (SDL_Texture* t = ctx.textures.texture(image.picture))
+        ctx.list.AddImage(t, corner(box, 0, 0), corner(box, 1, 1), ImVec2(0, 0), ImVec2(1, 1), tint);
+    else
+        ctx.list.AddRectFilled(corner(box, 0, 0), corner(box, 1, 1), tint);
+}
+
+void paintRawImage(PaintContext& ctx, const engine::RawImage& image, const Box& box) {
+    float w = box.w, h = box.h;
+    if (image.aspect > 0) {  // the largest rectangle of that aspect inside the box
+        if (w / h > image.aspect) w = h * image.aspect;
+        else h = w / image.aspect;
+    }
+    w *= image.scale.x;
+    h *= image.scale.y;
+    // Positive turns go counter-clockwise on the screen, whose y points down.
+    const float a = -image.rotationDegrees * 3.14159265f / 180;
+    const float c = std::cos(a), s = std::sin(a);
+    const ImVec2 centre = corner(box, 0.5f, 0.5f);
+    auto at = [&](float fx, float fy) {
+        float x = (fx - 0.5f) * w, y = (fy - 0.5f) * h;
+        return ImVec2(centre.x + x * c - y * s, centre.y + x * s + y * c);
+    };
+    ImU32 tint = toImColour(image.color);
+    if (SDL_Texture* t = ctx.textures.texture(image.picture))
+        ctx.list.AddImageQuad(t, at(0, 0), at(1, 0), at(1, 1), at(0, 1), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), tint);
+    else
+        ctx.list.AddQuadFilled(at(0, 0), at(1, 0), at(1, 1), at(0, 1), tint);
+}
+
+void paintButton(PaintContext& ctx, engine::Button& button, const Box& box) {
+    Color face = button.color;
+    const bool pressed = ctx.input.held() && ctx.input.hovered() == &button.object();
+    const float shade = !button.interactable ? 0.6f : (pressed ? 0.75f : 1.f);
+    face = {face.r * shade, face.g * shade, face.b * shade, face.a};
+    const float rounding = std::min(box.w, box.h) * 0.2f;
+    ctx.list.AddRectFilled(corner(box, 0, 0), corner(box, 1, 1), toImColour(face), rounding);
+    const float luminance = 0.3f * face.r + 0.59f * face.g + 0.11f * face.b;
+    const Color ink = luminance > 0.6f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
+    const Box inner{box.x + rounding / 2, box.y, box.w - rounding, box.h};
+    drawTextBlock(ctx.list, ctx.font, box.h * 0.45f, inner, button.label, toImColour(ink, face.a), engine::Align::Center);
+}
+
+// Sizes ImGui's next widget to fill the box.
+struct WidgetFrame {
+    explicit WidgetFrame(const Box& box) {
+        const float fontPixels = box.h * 0.55f;
+        ImGui::SetWindowFontScale(fontPixels / ImGui::GetFont()->FontSize / ImGui::GetFont()->Scale);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(fontPixels * 0.3f, std::max(0.f, (box.h - ImGui::GetFontSize()) / 2)));
+        ImGui::SetCursorScreenPos(ImVec2(box.x, box.y));
+        ImGui::SetNextItemWidth(box.w);
+    }
+    ~WidgetFrame() {
+        ImGui::PopStyleVar();
+        ImGui::SetWindowFontScale(1);
+    }
+};
+
+void paintDropdown(PaintContext& ctx, engine::Dropdown& dropdown, const Box& box) {
+    ImGui::PushID(&dropdown);
+    {
+        WidgetFrame frame(box);
+        const int count = static_cast<int>(dropdown.options.size());
+        const char* preview = dropdown.value >= 0 && dropdown.value < count ? dropdown.options[dropdown.value].c_str() : "";
+        if (ImGui::BeginCombo("##options", preview)) {
+            for (int i = 0; i < count; ++i)
+                if (ImGui::Selectable(dropdown.options[i].c_str(), i == dropdown.value) && i != dropdown.value) {
+                    dropdown.value = i;
+                    if (dropdown.onChanged) ctx.deferred.push_back([f = dropdown.onChanged, i] { f(i); });
+                }
+            ImGui::EndCombo();
+        }
+    }
+    ImGui::PopID();
+}
+
+void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& box) {
+    ImGui::PushID(&field);
+    {
+        WidgetFrame frame(box);
+        ImGui::InputTextWithHint("##text", field.placeholder.c_str(), &field.text);
+        if (ImGui::IsItemActive()) ctx.editedField = box;
+        // Enter and leaving the field both end the edit, as on the phone.
+        if (ImGui::IsItemDeactivated() && field.onEndEdit)
+            ctx.deferred.push_back([f = field.onEndEdit, text = field.text] { f(text); });
+    }
+    ImGui::PopID();
+}
+
+}  // namespace
+
+bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels) {
+    if (auto* text = dynamic_cast<engine::Text*>(&element)) {
+        drawTextBlock(ctx.list, ctx.font, fontPixels, box, text->text, toImColour(text->color), text->align);
+        return false;
+    }
+    if (auto* image = dynamic_cast<engine::Image*>(&element)) paintImage(ctx, *image, box);
+    else if (auto* raw = dynamic_cast<engine::RawImage*>(&element)) paintRawImage(ctx, *raw, box);
+    else if (auto* button = dynamic_cast<engine::Button*>(&element)) paintButton(ctx, *button, box);
+    else if (auto* dropdown = dynamic_cast<engine::Dropdown*>(&element)) paintDropdown(ctx, *dropdown, box);
+    else if (auto* field = dynamic_cast<engine::InputField*>(&element)) paintInputField(ctx, *field, box);
+    else return false;
+    return true;
+}
+
+}  // namespace kest::render

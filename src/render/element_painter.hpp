@@ -1,0 +1,14 @@
+#pragma once
+// Draws one UI element (text, image, raw image, button, drop-down, text field) into a box
+// in window pixels.
+#include "engine/elements.hpp"
+#include "render/paint_context.hpp"
+
+namespace kest::render {
+
+// `fontPixels` is the text size of a Text element (its caller knows the space it is in).
+// True when the element catches the pointer: everything but plain text, which lets taps
+// through to what lies beneath.
+bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels);
+
+}  // namespace kest::render

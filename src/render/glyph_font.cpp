@@ -1,0 +1,135 @@
+#include "render/glyph_font.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui_internal.h>
+
+#include "engine/log.hpp"
+
+namespace kest::render {
+namespace {
+
+constexpr float kBakePixels = 36;        // logical size the atlas is drawn at; texts scale from it
+constexpr double kRebuildInterval = 0.5;  // seconds between rebuilds at most
+constexpr char32_t kLastCodepoint = 0xFFFF;  // ImGui keeps 16-bit characters
+
+// The face of a collection whose family ends in " TC" (Traditional Chinese), else the first.
+int traditionalChineseFace(const unsigned char* data) {
+    int faces = stbtt_GetNumberOfFonts(data);
+    for (int i = 0; i < faces; ++i) {
+        stbtt_fontinfo info;
+        if (!stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, i))) continue;
+        int length = 0;
+        const char* name = stbtt_GetFontNameString(&info, &length, STBTT_PLATFORM_ID_MICROSOFT,
+                                                   STBTT_MS_EID_UNICODE_BMP, STBTT_MS_LANG_ENGLISH, 1);
+        // UTF-16 big endian: the last two characters are at the end of the byte string.
+        if (name && length >= 6 && name[length - 5] == ' ' && name[length - 3] == 'T' && name[length - 1] == 'C') return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+GlyphFont::GlyphFont(const std::string& path) : seen_(kLastCodepoint + 1, false) {
+    for (char32_t c = 0x20; c < 0x7F; ++c) seen_[c] = true;
+    seen_[0xFFFD] = true;  // the fallback for characters the face lacks
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+        // Mapped, not read: only the pages of the glyphs in use become resident.
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            data_ = p;
+            size_ = static_cast<std::size_t>(st.st_size);
+            auto* bytes = static_cast<const unsigned char*>(data_);
+            if (!stbtt_InitFont(&face_, bytes, stbtt_GetFontOffsetForIndex(bytes, traditionalChineseFace(bytes)))) {
+                ::munmap(data_, size_);
+                data_ = nullptr;
+            }
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    if (!data_) logError("window: cannot read the font " + path + "; Chinese text will not show");
+}
+
+GlyphFont::~GlyphFont() {
+    if (data_) ::munmap(data_, size_);
+}
+
+void GlyphFont::note(std::string_view utf8) {
+    const char* s = utf8.data();
+    const char* end = s + utf8.size();
+    while (s < end) {
+        unsigned int c = 0;
+        int used = ImTextCharFromUtf8(&c, s, end);
+        if (used <= 0) break;
+        s += used;
+        if (c <= kLastCodepoint && !seen_[c]) {
+            seen_[c] = true;
+            pending_ = true;
+        }
+    }
+}
+
+bool GlyphFont::refresh(double now, float pixelScale) {
+    bool rescaled = pixelScale != builtScale_;
+    if (!rescaled && !(pending_ && now - lastBuild_ >= kRebuildInterval)) return false;
+    build(pixelScale);
+    lastBuild_ = now;
+    return true;
+}
+
+void GlyphFont::build(float pixelScale) {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    pending_ = false;
+    builtScale_ = pixelScale;
+    ImFontConfig config;
+    config.SizePixels = kBakePixels * pixelScale;
+    // ImGui's embedded font gives the ImFont its size; with the face, all its glyphs are ours.
+    static const ImWchar kSpaceOnly[] = {0x20, 0x20, 0};
+    if (data_) config.GlyphRanges = kSpaceOnly;
+    font_ = atlas.AddFontDefault(&config);
+    if (data_) rasterise(atlas, config.SizePixels);
+    else atlas.Build();
+    font_->Scale = 1 / pixelScale;  // widgets and texts are sized in logical pixels
+}
+
+void GlyphFont::rasterise(ImFontAtlas& atlas, float pixels) {
+    const float scale = stbtt_ScaleForPixelHeight(&face_, pixels);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&face_, &ascent, &descent, &gap);
+    const float baseline = std::round(float(ascent) * scale);
+    glyphs_.clear();
+    for (char32_t c = 1; c <= kLastCodepoint; ++c) {
+        if (!seen_[c]) continue;
+        const int glyph = stbtt_FindGlyphIndex(&face_, int(c));
+        if (glyph == 0) continue;  // the face lacks it: ImGui's fallback mark shows
+        int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphHMetrics(&face_, glyph, &advance, &bearing);
+        stbtt_GetGlyphBitmapBox(&face_, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        // Blank glyphs (spaces) still take a pixel, as the atlas wants a size.
+        const int rect = atlas.AddCustomRectFontGlyph(font_, ImWchar(c), std::max(1, x1 - x0), std::max(1, y1 - y0),
+                                                      std::round(float(advance) * scale), ImVec2(float(x0), baseline + float(y0)));
+        glyphs_.push_back({rect, x1 > x0 && y1 > y0 ? glyph : 0});
+    }
+    atlas.Build();
+    font_->Ascent = baseline;
+    font_->Descent = std::round(float(descent) * scale);
+    unsigned char* alpha = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&alpha, &width, &height);
+    for (const PendingGlyph& g : glyphs_) {
+        if (g.glyph == 0) continue;
+        const ImFontAtlasCustomRect& r = *atlas.GetCustomRectByIndex(g.rect);
+        stbtt_MakeGlyphBitmap(&face_, alpha + std::size_t(r.Y) * std::size_t(width) + r.X, r.Width, r.Height, width, scale, scale, g.glyph);
+    }
+}
+
+}  // namespace kest::render

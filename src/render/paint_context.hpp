@@ -1,0 +1,27 @@
+#pragma once
+// What the painters of one frame share.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <imgui.h>
+
+#include "engine/input.hpp"
+#include "render/hit_map.hpp"
+#include "render/picture_textures.hpp"
+
+namespace kest::render {
+
+struct PaintContext {
+    ImDrawList& list;
+    const ImFont& font;
+    PictureTextures& textures;
+    HitMap& hits;
+    const engine::Input& input;
+    // Element callbacks run after painting, so that they may change the scene freely.
+    std::vector<std::function<void()>>& deferred;
+    // The text field being edited, for placing the input method's candidate window.
+    std::optional<Box> editedField;
+};
+
+}  // namespace kest::render

@@ -1,0 +1,35 @@
+#pragma once
+// SDL textures of the scene's pictures, keyed by the picture and held only while the picture
+// lives: a picture the scene has dropped loses its texture at the next sweep.
+#include <memory>
+#include <unordered_map>
+
+#include <SDL.h>
+
+#include "engine/picture.hpp"
+
+namespace kest::render {
+
+class PictureTextures {
+public:
+    explicit PictureTextures(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~PictureTextures();
+    PictureTextures(const PictureTextures&) = delete;
+    PictureTextures& operator=(const PictureTextures&) = delete;
+
+    // Null for a null or empty picture, or when the renderer refuses it.
+    SDL_Texture* texture(const engine::PicturePtr& picture);
+    // Frees the textures of pictures that are gone.
+    void sweep();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::weak_ptr<const engine::Picture> picture;
+        SDL_Texture* texture;
+    };
+    SDL_Renderer* renderer_;
+    std::unordered_map<const engine::Picture*, Entry> entries_;
+};
+
+}  // namespace kest::render

@@ -1,0 +1,93 @@
+#include "render/scene_painter.hpp"
+
+#include <algorithm>
+
+#include "engine/physics.hpp"
+#include "engine/world.hpp"
+#include "render/element_painter.hpp"
+
+namespace kest::render {
+namespace {
+
+const engine::Color kDefaultClear{0.08f, 0.1f, 0.22f, 1};  // dark blue
+
+void noteTexts(const engine::Behaviour& b, GlyphFont& font) {
+    if (auto* t = dynamic_cast<const engine::Text*>(&b)) font.note(t->text);
+    else if (auto* button = dynamic_cast<const engine::Button*>(&b)) font.note(button->label);
+    else if (auto* field = dynamic_cast<const engine::InputField*>(&b)) {
+        font.note(field->text);
+        font.note(field->placeholder);
+    } else if (auto* dropdown = dynamic_cast<const engine::Dropdown*>(&b)) {
+        for (auto& option : dropdown->options) font.note(option);
+    }
+}
+
+}  // namespace
+
+void ScenePainter::collect(engine::World& world, GlyphFont& font) {
+    screen_.clear();
+    worldElements_.clear();
+    drawables_.clear();
+    emitters_.clear();
+    colliders_.clear();
+    clearColour_ = kDefaultClear;
+    menus_.beginFrame(world.deltaTime());
+    for (const auto& o : world.objects()) {
+        if (o->destroyPending() || !o->activeInHierarchy()) continue;
+        for (const auto& b : o->behaviours()) {
+            if (!b->enabled) continue;
+            if (auto* e = dynamic_cast<engine::Element*>(b.get())) {
+                if (e->space == engine::Space::World) {
+                    worldElements_.push_back(e);
+                } else {
+                    float shift = menus_.shift(*o);
+                    if (shift >= 1) continue;  // inside a closed menu
+                    screen_.push_back({e, shift});
+                }
+                noteTexts(*e, font);
+            } else if (auto* d = dynamic_cast<const engine::Drawable*>(b.get())) {
+                drawables_.push_back(d);
+            } else if (auto* p = dynamic_cast<const engine::ParticleEmitter*>(b.get())) {
+                emitters_.push_back(p);
+            } else if (auto* c = dynamic_cast<const engine::Collider*>(b.get())) {
+                colliders_.push_back(c);
+            } else if (auto* bg = dynamic_cast<const engine::CameraBackground*>(b.get())) {
+                clearColour_ = bg->color;
+            }
+        }
+    }
+    std::stable_sort(screen_.begin(), screen_.end(),
+                     [](const ScreenEntry& a, const ScreenEntry& b) { return a.element->order < b.element->order; });
+}
+
+void ScenePainter::paintScreen(PaintContext& ctx, float width, float height, bool behindBoard) {
+    for (const ScreenEntry& s : screen_) {
+        engine::Element& e = *s.element;
+        if ((e.order < 0) != behindBoard) continue;
+        const Box box{(e.rect.x - s.shift) * width, e.rect.y * height, e.rect.w * width, e.rect.h * height};
+        const auto* text = dynamic_cast<const engine::Text*>(&e);
+        if (paintElement(ctx, e, box, text ? text->fontSize * height : 0)) hits_.addBox(e.object(), box, e.order);
+    }
+}
+
+ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, PictureTextures& textures,
+                                         const engine::Input& input, float width, float height, float dt) {
+    Result result;
+    camera_.emplace(width, height);
+    hits_.clear();
+    particles_.beginFrame();
+    PaintContext ctx{list, font, textures, hits_, input, result.callbacks, std::nullopt};
+    paintScreen(ctx, width, height, true);
+    board_.paint(ctx, *camera_, drawables_, worldElements_);
+    for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);
+    for (const engine::ParticleEmitter* p : emitters_)
+        if (auto at = camera_->project(p->object().position()))
+            particles_.update(p->object().id(), *p, ImVec2(at->x, at->y), camera_->pixelsPerUnit(at->depth), dt, list);
+    paintScreen(ctx, width, height, false);
+    result.editedField = ctx.editedField;
+    return result;
+}
+
+engine::SceneObject* ScenePainter::hitTest(float x, float y) const { return camera_ ? hits_.hit(*camera_, x, y) : nullptr; }
+
+}  // namespace kest::render

@@ -1,0 +1,64 @@
+#pragma once
+// Paints one frame of the world into ImGui's draw lists, in layers from the back: screen
+// elements of negative order (backgrounds), the 3-D board with its world elements, particle
+// effects, then the other screen elements by order (widgets among them). Reading the scene
+// only; element callbacks are handed back to run after painting.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/elements.hpp"
+#include "render/board_painter.hpp"
+#include "render/camera.hpp"
+#include "render/glyph_font.hpp"
+#include "render/hit_map.hpp"
+#include "render/menu_slide.hpp"
+#include "render/particles.hpp"
+#include "render/picture_textures.hpp"
+
+namespace kest::engine {
+class Collider;
+class World;
+}
+
+namespace kest::render {
+
+class ScenePainter {
+public:
+    // Before ImGui's frame: gathers what is visible and notes the texts it shows.
+    void collect(engine::World& world, GlyphFont& font);
+    engine::Color clearColour() const { return clearColour_; }
+
+    struct Result {
+        std::vector<std::function<void()>> callbacks;
+        std::optional<Box> editedField;
+    };
+    // Inside ImGui's frame, into the draw list of a window covering the view.
+    Result paint(ImDrawList& list, const ImFont& font, PictureTextures& textures, const engine::Input& input,
+                 float viewWidth, float viewHeight, float dt);
+
+    // The pointer's target as last painted.
+    engine::SceneObject* hitTest(float x, float y) const;
+    std::size_t liveParticles() const { return particles_.liveParticles(); }
+
+private:
+    struct ScreenEntry {
+        engine::Element* element;
+        float shift;  // fraction of the view width the element is moved to the left
+    };
+    void paintScreen(PaintContext& ctx, float width, float height, bool behindBoard);
+
+    std::vector<ScreenEntry> screen_;
+    std::vector<engine::Element*> worldElements_;
+    std::vector<const engine::Drawable*> drawables_;
+    std::vector<const engine::ParticleEmitter*> emitters_;
+    std::vector<const engine::Collider*> colliders_;
+    engine::Color clearColour_;
+    MenuSlide menus_;
+    Particles particles_;
+    BoardPainter board_;
+    HitMap hits_;
+    std::optional<Camera> camera_;
+};
+
+}  // namespace kest::render

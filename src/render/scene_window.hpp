@@ -1,0 +1,63 @@
+#pragma once
+// One open window with its renderer and ImGui context, drawing a world frame by frame. The
+// frame loop of `runWindow` and the probes drive it: handleEvents, step the world, draw,
+// (screenshot,) present.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <SDL.h>
+
+#include "engine/world.hpp"
+#include "render/glyph_font.hpp"
+#include "render/imgui_sdl_renderer.hpp"
+#include "render/picture_textures.hpp"
+#include "render/scene_painter.hpp"
+#include "render/window.hpp"
+
+struct ImGuiContext;
+
+namespace kest::render {
+
+class SceneWindow {
+public:
+    // Null, with a log line, when SDL cannot open a window or a renderer.
+    static std::unique_ptr<SceneWindow> open(engine::World& world, const WindowOptions& options);
+    ~SceneWindow();
+    SceneWindow(const SceneWindow&) = delete;
+    SceneWindow& operator=(const SceneWindow&) = delete;
+
+    // Hands SDL's events to ImGui and the pointer to the world; false once the window is closed.
+    bool handleEvents();
+    // Draws the world as it stands into the back buffer.
+    void draw();
+    // Writes the back buffer (after `draw`, before `present`) as a PNG.
+    bool saveScreenshot(const std::string& path);
+    void present();
+
+    bool hasVsync() const { return vsync_; }
+    float width() const;   // logical pixels
+    float height() const;
+    std::size_t liveParticles() const { return painter_.liveParticles(); }
+
+private:
+    SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options);
+    void pointerEvent(const SDL_Event& e);
+    void updateTextInput(const std::optional<Box>& editedField);
+
+    engine::World& world_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    ImGuiContext* imgui_;
+    bool vsync_ = false;
+    std::uint64_t startTicks_;
+    std::optional<SDL_FingerID> finger_;  // the touch that drives the pointer
+    bool pointerToWorld_ = false;         // the press went to the world, so does its release
+    std::unique_ptr<ImGuiSdlRenderer> imguiRenderer_;
+    std::unique_ptr<GlyphFont> font_;
+    std::unique_ptr<PictureTextures> textures_;
+    ScenePainter painter_;
+};
+
+}  // namespace kest::render

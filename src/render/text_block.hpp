@@ -1,0 +1,20 @@
+#pragma once
+// Lays out and draws a block of text: lines break at '\n' and, when a width is given, wrap
+// at it; each line is aligned in the box and the block is centred vertically.
+#include <string_view>
+
+#include <imgui.h>
+
+#include "engine/elements.hpp"
+#include "render/hit_map.hpp"
+
+namespace kest::render {
+
+// A box of width 0 does not wrap: lines are then aligned about its x (centred, starting or
+// ending there).
+void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
+                   ImU32 colour, engine::Align align);
+
+ImU32 toImColour(const engine::Color& c, float alphaFactor = 1);
+
+}  // namespace kest::render

@@ -1,0 +1,28 @@
+#pragma once
+// The desktop window: draws every scene of the world and turns mouse and touch into pointer
+// input. Works with SDL's software renderer, under X (also Xvfb) and with
+// SDL_VIDEODRIVER=offscreen.
+#include <functional>
+#include <string>
+
+#include "engine/world.hpp"
+
+namespace kest::render {
+
+struct WindowOptions {
+    int width = 540, height = 960;
+    std::string title = "kest";
+    std::string screenshotPath;
+    double screenshotAfter = -1;  // seconds of run time
+    // Default: the Traditional Chinese face of Noto Sans CJK (Debian's fonts-noto-cjk).
+    std::string fontPath;
+};
+
+// Opens the window and runs the frame loop at the display's pace (or 60 frames a second of
+// real time without vsync) until `keepRunning()` is false or the window is closed, drawing
+// the world every frame. With a screenshot path it writes the PNG after `screenshotAfter`
+// seconds and returns. Returns 0, or non-zero when the window cannot open or the screenshot
+// fails.
+int runWindow(engine::World& world, const WindowOptions& options, std::function<bool()> keepRunning);
+
+}  // namespace kest::render

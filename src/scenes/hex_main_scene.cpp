@@ -1,0 +1,54 @@
+#include "scenes/hex_main_scene.hpp"
+
+#include "flow/game_manager.hpp"
+#include "scenes/hex_tile.hpp"
+#include "scenes/login_scene.hpp"
+#include "scenes/logo.hpp"
+#include "scenes/screen_layout.hpp"
+
+namespace kest::scenes {
+
+using engine::Color;
+using engine::Vec3;
+
+namespace {
+
+// A tile placed by hand with a negative mission id: tapped inside an activity it goes home,
+// in any other stage back into the activity. On the home board it stays where it is.
+void buildBackTile(engine::World& world) {
+    auto& tile = world.instantiate(hexTileTemplate(world), Vec3{-1.5f, 0, -2.5f}, {});
+    tile.name = "BackTile";
+    tile.localScale = {0.7f, 1, 0.7f};
+    tile.send("SetCenterPos", tile.position());
+    tile.send("SetMissionId", -1);
+    tile.send("SetTopic", std::string("返回"));
+    tile.send("SetColor", Color{0.35f, 0.35f, 0.4f, 0.7f});
+}
+
+}  // namespace
+
+void buildHexMainScene(engine::World& world) {
+    world.create("Main Camera").add<engine::CameraBackground>().color = {0.08f, 0.1f, 0.16f, 1};
+    background(world, "MainPanel", {1, 1, 1, 1});
+
+    auto& logo = buildLogo(world, {0, 0.6f, 2.6f});
+    auto& update = screenButton(world, "UpdateButton", "有新版本，請更新", {0.2f, 0.8f, 0.6f, 0.07f}, [&world] {
+        flow::GameManager::Instance(world).VisitAppUpdateWeb();
+    });
+    update.object().setActive(false);
+    buildUserMenu(world);
+
+    auto& controllerObject = world.create("GameManager");
+    auto& particles = controllerObject.add<engine::ParticleEmitter>();
+    particles.style = engine::ParticleStyle::Stars;
+    particles.maxParticles = 60;
+    auto& gm = controllerObject.add<flow::GameManager>();
+    gm.hex = hexTileTemplate(world).self();
+    gm.kestLogo = logo.self();
+    gm.updateButton = update.object().self();
+    gm.userMenu = world.find("UserMenu") ? world.find("UserMenu")->self() : engine::Ref<engine::SceneObject>{};
+
+    buildBackTile(world);
+}
+
+}  // namespace kest::scenes

@@ -1,0 +1,65 @@
+#include "scenes/hex_tile.hpp"
+
+#include "engine/elements.hpp"
+#include "engine/physics.hpp"
+#include "hex/hex_behaviour.hpp"
+
+namespace kest::scenes {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kTopFace = 0.051f;  // just above the prism's top (height 0.1)
+
+// A child lying on the top face at `z` whose world text is `height` units tall.
+engine::Text& faceText(engine::World& world, SceneObject& tile, const char* name, float z, float height) {
+    SceneObject& holder = world.createTemplate(name);  // a part of the template, outside the scene
+    holder.setParent(&tile);
+    holder.localPosition = {0, kTopFace, z};
+    holder.rotateLocal({90, 0, 0});
+    auto& text = holder.add<engine::Text>();
+    text.space = engine::Space::World;
+    text.worldSize = height;
+    text.fontSize = 1;
+    return text;
+}
+
+}  // namespace
+
+SceneObject& hexTileTemplate(engine::World& world) {
+    if (SceneObject* existing = world.findTemplate("hex")) return *existing;
+    SceneObject& tile = world.createTemplate("hex");
+    tile.tag = "hex";
+
+    auto& prism = tile.add<engine::Drawable>();
+    prism.shape = engine::Shape::HexPrism;
+    prism.size = {0.66f, 0.1f, 0.57f};  // 0.29 from the centre to a flat side
+    prism.color = {0.5f, 0.5f, 0.5f, 0.7f};
+    auto& collider = tile.add<engine::Collider>();
+    collider.radius = 0.27f;  // neighbours rest 0.589 apart
+    collider.halfHeight = 0.06f;
+    tile.add<engine::Body>();
+
+    auto& hex = tile.add<hex::HexBehaviour>();
+    hex.topicText = faceText(world, tile, "Title", 0.11f, 0.085f).object().ref<engine::Text>();
+    hex.description = faceText(world, tile, "Description", 0.f, 0.05f).object().ref<engine::Text>();
+    auto& countdown = faceText(world, tile, "CountDown", -0.12f, 0.055f);
+    countdown.color = {1, 0.95f, 0.7f, 1};
+    hex.countdown = countdown.object().ref<engine::Text>();
+    hex.countDown = countdown.object().self();
+
+    auto& begin = faceText(world, tile, "BeginButton", -0.12f, 0.07f);
+    begin.text = "開始";
+    begin.order = 1;
+    SceneObject& button = begin.object();
+    auto& plate = button.add<engine::Image>();
+    plate.space = engine::Space::World;
+    plate.worldSize = 0.1f;
+    button.setActive(false);
+    hex.beginButton = button.self();
+    return tile;
+}
+
+}  // namespace kest::scenes

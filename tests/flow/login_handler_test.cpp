@@ -1,0 +1,344 @@
+// The sign-in flow of the login scene with fake Facebook, push, HTTP and preferences.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/world.hpp"
+#include "flow/kest_logo.hpp"
+#include "flow/login_handler.hpp"
+#include "scenes/login_scene.hpp"
+#include "support/fake_facebook.hpp"
+#include "support/fake_http.hpp"
+#include "support/fake_prefs.hpp"
+#include "support/fake_push.hpp"
+#include "support/fake_system.hpp"
+#include "support/log_capture.hpp"
+
+using namespace kest;
+using kest::testing::FakeFacebook;
+using kest::testing::FakeHttp;
+
+namespace {
+
+constexpr const char* kProfile =
+    R"({"id":"1000123","name":"陳小明","email":"ming@example.com","picture":{"data":{"url":"http://pic/a.png"}}})";
+constexpr const char* kPleaseSignIn = "請使用Facebook帳號登入";
+
+class LoginTest : public ::testing::Test {
+protected:
+    FakeHttp http;
+    kest::testing::FakePrefs prefs;
+    kest::testing::FakeSystem system;
+    FakeFacebook facebook;
+    kest::testing::FakePush push;
+    kest::testing::LogCapture log;
+    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook,
+                                         .push = &push},
+                        engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",
+                                         .privacyUrl = "https://example.com/privacy", .version = "1.0"}};
+    std::string cookieWhenHexMainLoaded = "(not loaded)";
+    std::string retcodeWhenHexMainLoaded;
+
+    LoginTest() {
+        world.registerScene("login", scenes::buildLoginScene);
+        world.registerScene("hexMain", [this](engine::World&) {
+            cookieWhenHexMainLoaded = prefs.get("COOKIE");
+            retcodeWhenHexMainLoaded = prefs.get("retcodeLog");
+        });
+    }
+
+    void start() {
+        world.loadSceneNow("login");
+        frame();
+    }
+    void frame() { world.step(1.f / 60); }
+
+    flow::LoginHandler& handler() { return *world.findBehaviour<flow::LoginHandler>(); }
+    engine::Text& message() { return *world.find("MsgText")->get<engine::Text>(); }
+    bool messageShown() { return message().enabled; }
+    bool hexMainLoaded() { return cookieWhenHexMainLoaded != "(not loaded)"; }
+
+    // Not signed in yet: the SDK finishes its set-up and the user presses the button.
+    void startAndPressButton() {
+        start();
+        facebook.completeInit();
+        frame();
+        handler().FbLogin();
+    }
+    // Facebook callbacks come from other threads; the handler sees them one frame later.
+    void deliver(const platform::FacebookCallback& callback, std::optional<platform::FacebookResult> result) {
+        std::thread([&] { callback(std::move(result)); }).join();
+        frame();
+    }
+    // Signed in to Facebook, profile read: the server sign-in request is waiting.
+    FakeHttp::Sent& signInWaiting(const char* profile = kProfile) {
+        startAndPressButton();
+        deliver(facebook.loginCallback, FakeFacebook::result(R"({"granted_permissions":"public_profile,email"})"));
+        deliver(facebook.graphCallback, FakeFacebook::result(profile));
+        auto* sent = http.pending("api/app/v1/fbLogin");
+        EXPECT_NE(sent, nullptr);
+        return *sent;
+    }
+};
+
+}  // namespace
+
+TEST_F(LoginTest, StartUpSetsUpPushRemovesTheControllerAndInitialisesFacebook) {
+    auto& previous = world.create("GameManager");
+    previous.surviveLoads = true;
+    start();
+    EXPECT_EQ(world.find("GameManager"), nullptr);
+    EXPECT_EQ(push.appId, "push-1");
+    EXPECT_TRUE(push.initEnded);
+    EXPECT_EQ(push.display, platform::InFocusDisplay::Notification);
+    EXPECT_EQ(facebook.initCalls, 1);
+    EXPECT_TRUE(log.has("FB.Init() called with app-1"));
+    EXPECT_EQ(handler().fb_status, "Ready");
+    EXPECT_EQ(handler().domain, "http://s/");
+
+    std::thread([&] { push.openedHandler("新活動開始了"); }).join();
+    frame();
+    EXPECT_TRUE(log.has("OS result:新活動開始了"));
+}
+
+TEST_F(LoginTest, NotSignedInInvitesAPressAfterOneSecond) {
+    start();
+    facebook.completeInit();
+    frame();
+    EXPECT_TRUE(log.has("OnInitCompleteCalled IsLoggedIn='False' IsInitialized='True'"));
+    EXPECT_EQ(handler().fb_status, "Success - Check log for details");
+    EXPECT_TRUE(handler().fb_anim->getBool("fb_login"));
+    EXPECT_EQ(message().text, kPleaseSignIn);
+    world.stepSeconds(0.9);
+    EXPECT_FALSE(messageShown());
+    world.stepSeconds(0.2);
+    EXPECT_TRUE(messageShown());
+}
+
+TEST_F(LoginTest, TheButtonAsksForProfileAndEmail) {
+    start();
+    facebook.completeInit();
+    frame();
+    world.input().setHoverOverride(world.find("FbLogo")->self());
+    world.input().pointerDown({});
+    world.input().pointerUp({});
+    frame();
+    EXPECT_EQ(facebook.requestedPermissions, (std::vector<std::string>{"public_profile", "email"}));
+}
+
+TEST_F(LoginTest, AlreadySignedInGreetsAfterOneSecondAndSignsInToTheServerAtOnce) {
+    facebook.initialized = facebook.loggedIn = true;
+    prefs.values = {{"fbid", "7"}, {"name", "小明"}, {"email", "m@x.tw"}, {"picture", "p"},
+                    {"COOKIE", "laravel_session=old"}};
+    start();
+    EXPECT_EQ(facebook.initCalls, 0);
+    EXPECT_TRUE(facebook.graphQueries.empty());
+    auto* sent = http.pending("fbLogin");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->request.url, "http://s/api/app/v1/fbLogin");
+    EXPECT_EQ(sent->request.method, "POST");
+    EXPECT_EQ(sent->request.body, "fb_id=7&os_id=test&name=%e5%b0%8f%e6%98%8e&email=m%40x.tw&photo=p");
+    EXPECT_TRUE(sent->request.headers.empty()) << "the sign-in never sends the cookie";
+    EXPECT_TRUE(log.has("login: http://s/api/app/v1/fbLogin"));
+
+    EXPECT_EQ(message().text, "小明, 歡迎您");
+    world.stepSeconds(0.9);
+    EXPECT_FALSE(messageShown());
+    world.stepSeconds(0.2);
+    EXPECT_TRUE(messageShown());
+}
+
+namespace {
+
+struct FacebookFailure {
+    const char* name;
+    std::optional<platform::FacebookResult> result;
+    const char* shown;      // nullptr: the message line stays hidden
+    double shownFor;        // 0: kept
+    const char* logLine;    // nullptr: none expected
+    const char* status;
+};
+void PrintTo(const FacebookFailure& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class FacebookFailures : public LoginTest, public ::testing::WithParamInterface<FacebookFailure> {};
+
+TEST_P(FacebookFailures, LeaveTheUserAtTheButton) {
+    const auto& c = GetParam();
+    startAndPressButton();
+    world.stepSeconds(2);  // the invitation is up
+    message().enabled = false;
+    deliver(facebook.loginCallback, c.result);
+
+    EXPECT_TRUE(facebook.graphQueries.empty());
+    EXPECT_EQ(http.countSent("fbLogin"), 0);
+    if (c.logLine) {
+        EXPECT_TRUE(log.has(c.logLine)) << log.all();
+    }
+    EXPECT_EQ(handler().fb_status, c.status);
+    if (!c.shown) {
+        EXPECT_FALSE(messageShown());
+        return;
+    }
+    EXPECT_EQ(message().text, c.shown);
+    EXPECT_TRUE(messageShown());
+    world.stepSeconds(c.shownFor ? c.shownFor - 0.1 : 10);
+    EXPECT_TRUE(messageShown());
+    if (c.shownFor) {
+        world.stepSeconds(0.2);
+        EXPECT_FALSE(messageShown());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginTest, FacebookFailures,
+    ::testing::Values(
+        FacebookFailure{"error", FakeFacebook::result("", "網路中斷"), "Facebook登入錯誤網路中斷", 4, nullptr,
+                        "Error - Check log for details"},
+        FacebookFailure{"cancelled", FakeFacebook::result("", "", true), kPleaseSignIn, 0, nullptr,
+                        "Cancelled - Check log for details"},
+        FacebookFailure{"none", std::nullopt, nullptr, 0, "Null Response", "Success - Check log for details"},
+        FacebookFailure{"empty", FakeFacebook::result(""), nullptr, 0, "Empty Response",
+                        "Success - Check log for details"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginTest, ProfileQueryWithoutUsableAnswerOnlyLogs) {
+    for (auto answer : {std::optional<platform::FacebookResult>{}, std::optional{FakeFacebook::result("")}}) {
+        log.clear();
+        startAndPressButton();
+        deliver(facebook.loginCallback, FakeFacebook::result("{}"));
+        ASSERT_EQ(facebook.graphQueries.back(), "/me?fields=id,name,email,picture");
+        deliver(facebook.graphCallback, answer);
+        EXPECT_TRUE(log.has(answer ? "Empty Response" : "Null Response"));
+        EXPECT_EQ(http.countSent("fbLogin"), 0);
+        EXPECT_TRUE(prefs.values.empty());
+    }
+}
+
+TEST_F(LoginTest, ProfileIsStoredAndSentInFormOrder) {
+    auto& sent = signInWaiting();
+    EXPECT_EQ(prefs.get("fbid"), "1000123");
+    EXPECT_EQ(prefs.get("name"), "陳小明");
+    EXPECT_EQ(prefs.get("email"), "ming@example.com");
+    EXPECT_EQ(prefs.get("picture"), "http://pic/a.png");
+    EXPECT_EQ(sent.request.body,
+              "fb_id=1000123&os_id=test&name=%e9%99%b3%e5%b0%8f%e6%98%8e&email=ming%40example.com"
+              "&photo=http%3a%2f%2fpic%2fa.png");
+    EXPECT_EQ(message().text, "陳小明, 歡迎您");
+    EXPECT_TRUE(messageShown());
+    EXPECT_FALSE(handler().fb_anim->getBool("fb_login"));
+}
+
+TEST_F(LoginTest, ProfileWithoutEmailStoresAndSendsItEmpty) {
+    prefs.values["email"] = "old@example.com";
+    auto& sent = signInWaiting(R"({"id":"42","name":"王","picture":{"data":{"url":"u"}}})");
+    EXPECT_EQ(prefs.get("email"), "");
+    EXPECT_NE(sent.request.body.find("&email=&photo=u"), std::string::npos) << sent.request.body;
+}
+
+namespace {
+
+struct ServerAnswer {
+    const char* name;
+    platform::HttpResponse answer;
+    const char* cookieAfter;  // "COOKIE" once everything has settled
+    bool accepted;
+    const char* logLine;
+    const char* shown;  // the message line after the answer
+};
+void PrintTo(const ServerAnswer& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class ServerAnswers : public LoginTest, public ::testing::WithParamInterface<ServerAnswer> {};
+
+TEST_P(ServerAnswers, DecideBetweenHomeAndTheButton) {
+    const auto& c = GetParam();
+    prefs.values["COOKIE"] = "laravel_session=old";
+    http.answer(signInWaiting().id, c.answer);
+    frame();
+    if (c.logLine) {
+        EXPECT_TRUE(log.has(c.logLine)) << log.all();
+    }
+    EXPECT_EQ(message().text, c.shown);
+    EXPECT_EQ(world.find("KestLogo")->get<flow::KestLogoRotate>()->leave, c.accepted);
+    EXPECT_EQ(prefs.get("retcodeLog"), c.accepted ? "0" : "");
+
+    world.stepSeconds(1.4);
+    EXPECT_FALSE(hexMainLoaded());
+    world.stepSeconds(0.2);
+    EXPECT_EQ(hexMainLoaded(), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(retcodeWhenHexMainLoaded, "0");
+    }
+    EXPECT_EQ(c.accepted ? cookieWhenHexMainLoaded : prefs.get("COOKIE"), c.cookieAfter);
+    EXPECT_EQ(log.all().find("fresh"), std::string::npos) << "the session never reaches the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginTest, ServerAnswers,
+    ::testing::Values(
+        ServerAnswer{"acceptedWithCookie",
+                     FakeHttp::ok(R"({"retCode":0,"response":"ok"})",
+                                  {{"Set-Cookie", "laravel_session=fresh; expires=x; path=/; HttpOnly"}}),
+                     "laravel_session=fresh", true, nullptr, "陳小明, 歡迎您"},
+        ServerAnswer{"acceptedWithoutCookie", FakeHttp::ok(R"({"retCode":0,"response":"ok"})"),
+                     "laravel_session=old", true, nullptr, "陳小明, 歡迎您"},
+        ServerAnswer{"failed",
+                     FakeHttp::failure("500 Internal Server Error", 500,
+                                       R"({"retCode":0,"response":"ok"})"),
+                     "laravel_session=old", false, "www error 500 Internal Server Error", "陳小明, 歡迎您"},
+        ServerAnswer{"refused",
+                     FakeHttp::ok(R"({"retCode":3,"response":"帳號停用"})",
+                                  {{"Set-Cookie", "laravel_session=fresh"}}),
+                     "laravel_session=old", false, "login error 帳號停用", "無法登入，請稍後再試\n帳號停用"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginTest, ServerFailureKeepsTheProfile) {
+    http.answer(signInWaiting().id, FakeHttp::failure("Could not connect"));
+    frame();
+    EXPECT_EQ(prefs.get("fbid"), "1000123");
+    EXPECT_EQ(prefs.get("COOKIE"), "");
+}
+
+TEST_F(LoginTest, LaterMessagesReplaceAtOnceAndEarlierOnesMayHideThem) {
+    start();
+    auto& h = handler();
+    h.object().start(h.ShowMessage("first", 0, 4));
+    EXPECT_TRUE(messageShown());
+    world.stepSeconds(1);
+    h.object().start(h.ShowMessage("second", 2, 0));
+    EXPECT_EQ(message().text, "second");
+    h.object().start(h.ShowMessage("third", 0, 0));
+    EXPECT_EQ(message().text, "third");
+    world.stepSeconds(3.1);
+    EXPECT_FALSE(messageShown()) << "the first message's time is up";
+    EXPECT_EQ(message().text, "third");
+}
+
+TEST_F(LoginTest, DeviceCodePromptShowsInTheMessageLine) {
+    start();
+    std::thread([&] { facebook.promptHandler("https://facebook.com/device", "AB12CD34"); }).join();
+    frame();
+    EXPECT_EQ(message().text, "請在 https://facebook.com/device 輸入代碼 AB12CD34");
+    EXPECT_TRUE(messageShown());
+}
+
+TEST_F(LoginTest, AnswersAfterTheSceneEndedAreDropped) {
+    startAndPressButton();
+    world.loadScene("hexMain");
+    frame();
+    deliver(facebook.loginCallback, FakeFacebook::result("{}"));
+    frame();
+    EXPECT_TRUE(facebook.graphQueries.empty());
+}
+
+TEST_F(LoginTest, PrivacyControlOpensThePolicyPage) {
+    start();
+    world.input().setHoverOverride(world.find("PrivacyButton")->self());
+    world.input().pointerDown({});
+    world.input().pointerUp({});
+    frame();
+    EXPECT_EQ(system.opened, (std::vector<std::string>{"https://example.com/privacy"}));
+}

@@ -1,0 +1,48 @@
+#include "hex/local_time.hpp"
+
+#include <gtest/gtest.h>
+
+#include "zone_fixture.hpp"
+
+namespace kest::testing {
+namespace {
+
+using namespace std::chrono;
+using hex::LocalDateTime;
+
+LocalDateTime local(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s = 0, int us = 0) {
+    return LocalDateTime(local_days(year(y) / month(m) / day(d))) + hours(h) + minutes(min) + seconds(s) +
+           microseconds(us);
+}
+
+TEST(LocalTime, ReadsTheServersDateTimeTexts) {
+    const std::pair<const char*, std::optional<LocalDateTime>> cases[] = {
+        {"2026-12-24 10:00:00", local(2026, 12, 24, 10)},
+        {"2026/12/24 10:00", local(2026, 12, 24, 10)},
+        {"2026-12-24T10:00:00", local(2026, 12, 24, 10)},
+        {"2026-12-24", local(2026, 12, 24)},
+        {" 2026-1-5 7:08:09.25 ", local(2026, 1, 5, 7, 8, 9, 250000)},
+        {"", std::nullopt},
+        {"soon", std::nullopt},
+        {"2026-02-30 10:00:00", std::nullopt},
+        {"2026-12-24 24:00:00", std::nullopt},
+        {"2026-12-24 10", std::nullopt},
+        {"2026-12-24 10:00:00 extra", std::nullopt},
+    };
+    for (auto& [text, want] : cases) EXPECT_EQ(hex::parseLocalDateTime(text), want) << '"' << text << '"';
+}
+
+TEST(LocalTime, EarliestIsYearOneAndDifferencesAreSeconds) {
+    EXPECT_EQ(hex::earliestDateTime(), local(1, 1, 1));
+    EXPECT_DOUBLE_EQ(hex::secondsBetween(local(2026, 12, 24, 8, 57, 54, 600000), local(2026, 12, 24, 10)), 3725.4);
+    EXPECT_LT(hex::secondsBetween(local(2026, 12, 24), hex::earliestDateTime()), -6e10);
+}
+
+TEST(LocalTime, WallClockOfAnInstantFollowsTheZone) {
+    FixedZone zone;
+    EXPECT_EQ(hex::toLocal(FixedZone::at(2026, 12, 24, 8, 57, 54.5)), local(2026, 12, 24, 8, 57, 54, 500000));
+    EXPECT_EQ(hex::toLocal(FixedZone::at(2026, 1, 1, 3, 0, 0)), local(2026, 1, 1, 3));
+}
+
+}  // namespace
+}  // namespace kest::testing
