@@ -1,6 +1,10 @@
 // The window's picture of a small board, read back from its screenshot.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "board_fixture.hpp"
@@ -57,18 +61,35 @@ void buildBoard(engine::World& world) {
     button.color = {0.2f, 0.5f, 0.9f, 1};
 }
 
-class ScreenshotTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(ScreenshotTest, ShowsTilesInTheirColoursAndRealChineseGlyphs) {
-    const std::string driver = chooseVideo(GetParam());
+// Draws the board for 0.3 s and writes the screenshot; the window's exit code.
+int renderBoard(const std::string& path, bool display) {
+    chooseVideo(display);
     engine::World world;
     buildBoard(world);
-    const auto path = (std::filesystem::path(::testing::TempDir()) / ("render_board_" + driver + ".png")).string();
-    std::filesystem::remove(path);
     render::WindowOptions options;
     options.screenshotPath = path;
     options.screenshotAfter = 0.3;
-    ASSERT_EQ(render::runWindow(world, options, [] { return true; }), 0) << driver;
+    return render::runWindow(world, options, [] { return true; });
+}
+
+// On an X display the window runs in a child process that leaves with _exit: libX11 and
+// libdbus keep allocations to the end of a process, which the leak checker would report.
+int renderBoardApart(const std::string& path) {
+    pid_t child = fork();
+    if (child == 0) _exit(renderBoard(path, true));
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+class ScreenshotTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScreenshotTest, ShowsTilesInTheirColoursAndRealChineseGlyphs) {
+    const bool display = GetParam() && std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    const std::string driver = display ? "x11" : "offscreen";
+    const auto path = (std::filesystem::path(::testing::TempDir()) / ("render_board_" + driver + ".png")).string();
+    std::filesystem::remove(path);
+    ASSERT_EQ(display ? renderBoardApart(path) : renderBoard(path, false), 0) << driver;
     auto png = PngProbe::read(path);
     ASSERT_TRUE(png) << path;
     ASSERT_EQ(png->width(), kViewWidth);
