@@ -54,6 +54,16 @@ private:
         input.clearHoverOverride();
     }
 
+    // Through the window's own hit test, as a mouse would.
+    engine::Task<> click(engine::Vec2 at) {
+        auto& input = world().input();
+        input.pointerMove(at);
+        input.pointerDown(at);
+        co_await engine::nextFrame();
+        input.pointerUp(at);
+        co_await engine::nextFrame();
+    }
+
     engine::Task<bool> waitFor(std::function<bool()> done, double limit) {
         double until = world().time() + limit;
         while (!done()) {
@@ -86,6 +96,14 @@ private:
                 auto index = static_cast<std::size_t>(number(s, 0, 0));
                 if (index < tiles.size()) co_await tap(*tiles[index]);
                 else failure = "no tile " + s.args[0] + " of " + std::to_string(tiles.size());
+            } else if (s.verb == "click") {
+                engine::Vec2 at{static_cast<float>(number(s, 0, 0)), static_cast<float>(number(s, 1, 0))};
+                co_await click(at);
+            } else if (s.verb == "screenshot") {
+                world().view().screenshotPath = s.args.at(0);
+                co_await engine::nextFrame();
+                co_await engine::nextFrame();
+                if (!world().view().screenshotPath.empty()) failure = "no window took the screenshot";
             } else if (s.verb == "expect-stage") {
                 auto* gm = flow::GameManager::Existing();
                 std::string actual = gm ? stageName(gm->state) : "none";
@@ -106,7 +124,8 @@ private:
 
 std::vector<DriverStep> parseDriverScript(const std::string& text) {
     static const std::pair<const char*, std::size_t> verbs[] = {{"wait", 1},     {"wait-scene", 1}, {"wait-tiles", 1},
-                                                                {"tap", 1},      {"tap-tile", 1},   {"expect-stage", 1}};
+                                                                {"tap", 1},      {"tap-tile", 1},   {"expect-stage", 1},
+                                                                {"click", 2},    {"screenshot", 1}};
     std::vector<DriverStep> steps;
     std::istringstream in(text);
     std::string line;
@@ -122,8 +141,9 @@ std::vector<DriverStep> parseDriverScript(const std::string& text) {
             if (step.verb == verb) known = step.args.size() >= minArgs;
         if (!known) throw std::invalid_argument("driver line " + std::to_string(number) + ": cannot read \"" + line + "\"");
         bool timed = step.verb == "wait-scene" || step.verb == "wait-tiles";
-        bool counted = step.verb == "wait" || step.verb == "wait-tiles" || step.verb == "tap-tile";
+        bool counted = step.verb == "wait" || step.verb == "wait-tiles" || step.verb == "tap-tile" || step.verb == "click";
         if (counted) app::number(step, 0, 0);
+        if (step.verb == "click") app::number(step, 1, 0);
         if (timed) app::number(step, 1, 0);
         steps.push_back(std::move(step));
     }

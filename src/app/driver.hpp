@@ -6,6 +6,8 @@
 //   wait-tiles N [S]        wait until at least N tiles rest on the board
 //   tap NAME                press and release the pointer over the object named NAME
 //   tap-tile INDEX          the same over the INDEXth tile of the board (creation order)
+//   click X Y               press and release at window pixel X, Y (the window's hit test)
+//   screenshot FILE         the window writes a PNG of what it shows (fails when headless)
 //   expect-stage NAME       the navigation stage must be NAME (Main, Activity, Mission, …)
 // '#' starts a comment. A failed step logs "driver: FAILED …" and ends the run with exit 1.
 #include <memory>

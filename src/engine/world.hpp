@@ -98,6 +98,12 @@ public:
     void setGuiPass(std::function<void()> pass) { guiPass_ = std::move(pass); }
     void runGuiHooks();
 
+    // What the scene asks of the window that draws it; a headless run leaves it unanswered.
+    struct ViewRequests {
+        std::string screenshotPath;  // cleared once the window has written it
+    };
+    ViewRequests& view() { return view_; }
+
     Poster poster() const { return Poster(handOver_); }
     Input& input() { return input_; }
     Physics& physics() { return physics_; }
@@ -147,6 +153,7 @@ private:
     std::function<void()> guiPass_;
     Input input_;
     Physics physics_;
+    ViewRequests view_;
 };
 
 }  // namespace kest::engine

@@ -1,5 +1,7 @@
 #include "render/board_painter.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/physics.hpp"
@@ -112,7 +114,10 @@ void BoardPainter::paintPart(PaintContext& ctx, const Camera& camera, const Part
 void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, engine::Element& element) {
     auto p = camera.project(element.object().position());
     if (!p) return;
-    const float height = element.worldSize * camera.pixelsPerUnit(p->depth);
+    // World elements grow with their objects, as the big tile of the mission panel does.
+    float scale = 1;
+    for (const engine::SceneObject* o = &element.object(); o; o = o->parent()) scale *= std::abs(o->localScale.x);
+    const float height = element.worldSize * scale * camera.pixelsPerUnit(p->depth);
     float fontPixels = height;
     float width = height;
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {

@@ -9,11 +9,11 @@ namespace {
 using engine::Vec3;
 
 // Above and in front of the board, so the honeycomb is seen from a slant as on the phone.
-constexpr Vec3 kEye{0, 6.0f, -4.4f};
+constexpr Vec3 kEye{0, 4.8f, -3.5f};
 constexpr Vec3 kTarget{0, 0, 0.2f};
 constexpr float kVerticalFovDegrees = 50;
-// Three rings of tiles and a margin stay in view however narrow the window is.
-constexpr float kBoardHalfWidth = 2.1f;
+// Five columns of tiles and a margin stay in view however narrow the window is.
+constexpr float kBoardHalfWidth = 1.5f;
 constexpr float kNearest = 0.05f;
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "helpers/picture_resource.hpp"
 #include "scenes/hex_main_scene.hpp"
 
 #include "flow/game_manager.hpp"
@@ -16,7 +17,7 @@ namespace {
 // A tile placed by hand with a negative mission id: tapped inside an activity it goes home,
 // in any other stage back into the activity. On the home board it stays where it is.
 void buildBackTile(engine::World& world) {
-    auto& tile = world.instantiate(hexTileTemplate(world), Vec3{-1.5f, 0, -2.5f}, {});
+    auto& tile = world.instantiate(hexTileTemplate(world), Vec3{-0.95f, 0, -1.7f}, {});
     tile.name = "BackTile";
     tile.localScale = {0.7f, 1, 0.7f};
     tile.send("SetCenterPos", tile.position());
@@ -29,19 +30,21 @@ void buildBackTile(engine::World& world) {
 
 void buildHexMainScene(engine::World& world) {
     world.create("Main Camera").add<engine::CameraBackground>().color = {0.08f, 0.1f, 0.16f, 1};
-    background(world, "MainPanel", {1, 1, 1, 1});
+    background(world, "MainPanel", {1, 1, 1, 1}).picture = kest::helpers::loadPictureResource(world, "pictures/home_bg");
 
-    auto& logo = buildLogo(world, {0, 0.6f, 2.6f});
+    auto& logo = buildLogo(world, {0, 0.5f, 2.3f});
     auto& update = screenButton(world, "UpdateButton", "有新版本，請更新", {0.2f, 0.8f, 0.6f, 0.07f}, [&world] {
         flow::GameManager::Instance(world).VisitAppUpdateWeb();
     });
     update.object().setActive(false);
     buildUserMenu(world);
 
+    // The controller's stars twinkle above the board, out of the tiles' way.
     auto& controllerObject = world.create("GameManager");
+    controllerObject.localPosition = {0, 1.5f, 2.2f};
     auto& particles = controllerObject.add<engine::ParticleEmitter>();
     particles.style = engine::ParticleStyle::Stars;
-    particles.maxParticles = 60;
+    particles.maxParticles = 24;
     auto& gm = controllerObject.add<flow::GameManager>();
     gm.hex = hexTileTemplate(world).self();
     gm.kestLogo = logo.self();

@@ -50,13 +50,16 @@ SceneObject& hexTileTemplate(engine::World& world) {
     hex.countdown = countdown.object().ref<engine::Text>();
     hex.countDown = countdown.object().self();
 
-    auto& begin = faceText(world, tile, "BeginButton", -0.12f, 0.07f);
-    begin.text = "開始";
-    begin.order = 1;
-    SceneObject& button = begin.object();
-    auto& plate = button.add<engine::Image>();
+    // The begin button: a plate that takes the tile's colour, with its label drawn over it.
+    auto& plate = faceText(world, tile, "BeginButton", -0.12f, 0.08f).object().add<engine::Image>();
     plate.space = engine::Space::World;
-    plate.worldSize = 0.1f;
+    plate.worldSize = 0.08f;
+    plate.rect = {0, 0, 2.6f, 1};  // only the proportions count for a world element
+    SceneObject& button = plate.object();
+    auto& label = faceText(world, button, "Label", 0, 0.065f);
+    label.text = "開始";
+    label.object().localRotation = {};
+    label.object().localPosition = {};
     button.setActive(false);
     hex.beginButton = button.self();
     return tile;

@@ -11,7 +11,7 @@ engine::SceneObject& buildLogo(engine::World& world, engine::Vec3 position) {
     auto& shape = logo.add<engine::Drawable>();
     shape.shape = engine::Shape::Logo;
     shape.color = {0.95f, 0.75f, 0.2f, 1};
-    shape.size = {1.2f, 1.2f, 0.25f};
+    shape.size = {0.8f, 0.8f, 0.18f};
     logo.add<flow::KestLogoRotate>().RotateAmount = {0, 60, 0};
     logo.add<flow::KestLogoHandler>();
     auto& hit = logo.add<engine::Collider>();

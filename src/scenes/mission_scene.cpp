@@ -1,3 +1,4 @@
+#include "helpers/picture_resource.hpp"
 #include "scenes/mission_scene.hpp"
 
 #include "hex/mission_manager.hpp"
@@ -35,7 +36,7 @@ engine::SceneObject& missionTile(engine::World& world) {
 
 void buildMissionScene(engine::World& world) {
     world.create("Main Camera").add<engine::CameraBackground>().color = {0.08f, 0.1f, 0.16f, 1};
-    background(world, "MissionPanel", {0.35f, 0.4f, 0.5f, 1});
+    background(world, "MissionPanel", {1, 1, 1, 1}).picture = kest::helpers::loadPictureResource(world, "pictures/home_bg");
 
     auto& manager = world.create("MissionManager").add<hex::MissionManager>();
     manager.missionHex = missionTile(world).self();

@@ -2,42 +2,14 @@
 // an activity's missions and a mission panel — the walkthrough that scripts/demo runs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <thread>
 
 #include "child_process.hpp"
+#include "demo_server.hpp"
 
-using kest::testing::ChildProcess;
+using kest::testing::DemoServer;
 using kest::testing::runChild;
 using kest::testing::ScratchDir;
 
-namespace {
-
-// kest-devserver on a free loopback port with a fresh database.
-class DemoServer {
-public:
-    explicit DemoServer(const ScratchDir& dir)
-        : process_(KEST_DEVSERVER_BIN, {"--listen", "127.0.0.1:0", "--port-file", (dir.path() / "port").string(), "--db",
-                                        (dir.path() / "server.db").string()}) {
-        for (int i = 0; i < 200 && port_.empty(); ++i) {
-            std::ifstream in(dir.path() / "port");
-            std::getline(in, port_);
-            if (port_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
-    ~DemoServer() {
-        process_.terminate();
-        process_.wait(10);
-    }
-    std::string base() const { return "http://127.0.0.1:" + port_ + "/"; }
-    bool ready() const { return !port_.empty(); }
-
-private:
-    ChildProcess process_;
-    std::string port_;
-};
-
-}  // namespace
 
 TEST(EndToEnd, ANewUserSignsInAndReachesAMissionPanel) {
     ScratchDir dir;

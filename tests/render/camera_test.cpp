@@ -8,11 +8,11 @@ namespace {
 
 using engine::Vec3;
 
-TEST(CameraTest, ThreeRingsOfTilesFillThePortraitView) {
+TEST(CameraTest, TheFiveColumnsOfTheBoardFillThePortraitView) {
     const render::Camera camera(kViewWidth, kViewHeight);
-    // Outer corners of the tiles in the third column on either side, and of the rows three
-    // away in front and behind.
-    const Vec3 inside[] = {{1.53f + 0.34f, 0, 0}, {-1.53f - 0.34f, 0, 0}, {0, 0, 3 * 0.589f + 0.29f}, {0, 0, -3 * 0.589f - 0.29f}};
+    // The board has five columns: outer corners of the tiles two columns out on either side,
+    // and of the rows three away in front and behind.
+    const Vec3 inside[] = {{1.02f + 0.34f, 0, 0}, {-1.02f - 0.34f, 0, 0}, {0, 0, 3 * 0.589f + 0.29f}, {0, 0, -3 * 0.589f - 0.29f}};
     for (const Vec3& p : inside) {
         auto s = camera.project(p);
         ASSERT_TRUE(s);
@@ -21,8 +21,8 @@ TEST(CameraTest, ThreeRingsOfTilesFillThePortraitView) {
         EXPECT_GT(s->y, 0) << p.x << "," << p.z;
         EXPECT_LT(s->y, kViewHeight) << p.x << "," << p.z;
     }
-    // ... and fill it: the third column reaches past four fifths of the half width.
-    EXPECT_GT(camera.project({1.53f + 0.34f, 0, 0})->x - kViewWidth / 2.f, 0.8f * kViewWidth / 2);
+    // ... and fill it: the outer column reaches past four fifths of the half width.
+    EXPECT_GT(camera.project({1.02f + 0.34f, 0, 0})->x - kViewWidth / 2.f, 0.8f * kViewWidth / 2);
     // The board is seen from the front: nearer rows (smaller z) lie lower on the screen.
     EXPECT_GT(camera.project({0, 0, -1})->y, camera.project({0, 0, 1})->y);
     EXPECT_GT(camera.project({1, 0, 0})->x, camera.project({-1, 0, 0})->x);
