@@ -31,7 +31,8 @@ Client::Client(const AppSettings& settings) {
     world_ = std::make_unique<engine::World>(services, settings.client);
     // The Facebook layer hands its token writes to the frame loop, so it comes after the world.
     facebook_ = std::make_unique<backends::GraphFacebook>(
-        *http_, backends::GraphFacebook::Options{settings.client.graphUrl, settings.client.facebookAppId, ""}, *prefs_,
+        *http_, backends::GraphFacebook::Options{settings.client.graphUrl, settings.client.facebookAppId,
+                                                  settings.facebookClientToken}, *prefs_,
         world_->poster());
     push_ = std::make_unique<backends::LoggingPush>();
     world_->services().facebook = facebook_.get();

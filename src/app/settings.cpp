@@ -43,7 +43,7 @@ constexpr Key kKeys[] = {
     {"push_app_id", "KEST_PUSH_APP_ID"}, {"privacy_url", "KEST_PRIVACY_URL"},
     {"version", "KEST_VERSION"},       {"graph_url", "KEST_GRAPH_URL"},
     {"data_dir", "KEST_DATA_DIR"},     {"connect_timeout", "KEST_CONNECT_TIMEOUT"},
-    {"stall_timeout", "KEST_STALL_TIMEOUT"},
+    {"stall_timeout", "KEST_STALL_TIMEOUT"},   {"facebook_client_token", "KEST_FACEBOOK_CLIENT_TOKEN"},
 };
 
 const SettingValues kDefaults = {
@@ -126,6 +126,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.client.privacyUrl = all["privacy_url"];
     s.client.version = all["version"];
     s.client.graphUrl = withFinalSlash(all["graph_url"]);
+    s.facebookClientToken = all["facebook_client_token"];
     s.dataDir = all["data_dir"].empty() ? backends::xdgDataHome() : std::filesystem::path(all["data_dir"]);
     s.connectTimeoutSeconds = positiveSeconds("connect_timeout", all["connect_timeout"]);
     s.stallTimeoutSeconds = positiveSeconds("stall_timeout", all["stall_timeout"]);

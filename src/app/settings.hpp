@@ -14,6 +14,9 @@ namespace kest::app {
 struct AppSettings {
     engine::Settings client;
     std::filesystem::path dataDir;
+    // The Graph API's client token of the Facebook app; empty lets the app id stand in, which
+    // the demo server accepts.
+    std::string facebookClientToken;
     int connectTimeoutSeconds = 15;
     int stallTimeoutSeconds = 60;
 };

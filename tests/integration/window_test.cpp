@@ -25,7 +25,9 @@ std::map<std::string, std::string> windowEnvironment(const ScratchDir& dir, cons
                                               {"KEST_SERVER", server.base()},
                                               {"KEST_GRAPH_URL", server.base() + "graph/"},
                                               {"SDL_RENDER_DRIVER", "software"},
-                                              {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
+                                              {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+                                              {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" KEST_SOURCE_DIR
+                                                               "/tests/integration/lsan.supp"}};
     const char* display = std::getenv("DISPLAY");
     env["SDL_VIDEODRIVER"] = display && *display ? "x11" : "offscreen";
     return env;
