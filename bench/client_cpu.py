@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Whole-process figures of the headless client: CPU used while it keeps asking a server that
-refuses connections (the re-send pauses), and while it idles on the home board of the demo
-server. Usage: bench/client_cpu.py BUILD_DIR [SECONDS]"""
+"""Whole-process figures of the client: CPU used while it keeps asking a server that refuses
+connections (the re-send pauses), while it idles headless on the home board of the demo
+server, and CPU and peak memory of the window (software renderer, offscreen) signing in and
+showing the home board. Usage: bench/client_cpu.py BUILD_DIR [SECONDS]"""
 import os
 import resource
 import subprocess
@@ -48,7 +49,21 @@ def main():
             subprocess.run([kest, "prefs", "set", "COOKIE", cookie], env=env2, check=True)
             cpu, wall, rss = run_client(kest, [], env2, seconds)
             print(f"home board idle: {cpu:.2f} s CPU in {wall:.1f} s ({100 * cpu / wall:.1f} % of one core), "
-                  f"peak RSS of the largest child {rss / 1024:.1f} MiB")
+                  f"peak RSS {rss / 1024:.1f} MiB")
+
+            drive = os.path.join(work, "window.drive")
+            with open(drive, "w") as f:
+                f.write("wait-scene login 20\nwait 1.5\ntap FbLogo\nwait-scene hexMain 30\nwait-tiles 3 30\nwait 2\n")
+            env3 = dict(env2, KEST_DATA_DIR=os.path.join(work, "data3"), SDL_VIDEODRIVER="offscreen",
+                        SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            start = time.monotonic()
+            subprocess.run([kest, "--drive", drive, "--run-for", "60"], env=env3, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
+            wall = time.monotonic() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+            print(f"window, sign-in to home board: {cpu:.2f} s CPU in {wall:.1f} s, peak RSS {after.ru_maxrss / 1024:.1f} MiB")
         finally:
             server.terminate()
             server.wait()

@@ -50,7 +50,6 @@ SceneWindow::SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer*
     : world_(world), window_(window), renderer_(renderer), imgui_(ImGui::CreateContext()), startTicks_(SDL_GetTicks64()) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     logLine(std::string("window: ") + SDL_GetCurrentVideoDriver() + " video, " + info.name + " renderer");
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the window's layout is kept between runs

@@ -36,7 +36,6 @@ public:
     bool saveScreenshot(const std::string& path);
     void present();
 
-    bool hasVsync() const { return vsync_; }
     float width() const;   // logical pixels
     float height() const;
     std::size_t liveParticles() const { return painter_.liveParticles(); }
@@ -50,7 +49,6 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     ImGuiContext* imgui_;
-    bool vsync_ = false;
     std::uint64_t startTicks_;
     std::optional<SDL_FingerID> finger_;  // the touch that drives the pointer
     bool pointerToWorld_ = false;         // the press went to the world, so does its release

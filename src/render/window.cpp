@@ -26,7 +26,8 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
         if (wantsScreenshot && std::chrono::duration<double>(clock::now() - start).count() >= options.screenshotAfter)
             return window->saveScreenshot(options.screenshotPath) ? 0 : 1;
         window->present();
-        if (!window->hasVsync()) pacer.sleepUntilNextFrame();
+        // Also with vsync: an offscreen or virtual display may report it and never wait.
+        pacer.sleepUntilNextFrame();
     }
     if (wantsScreenshot) {
         logError("window: closed before the screenshot was due");
