@@ -5,14 +5,6 @@
 #include "app/settings.hpp"
 #include "engine/world.hpp"
 
-namespace kest::platform {
-class Http;
-class Prefs;
-class System;
-class Facebook;
-class Push;
-}  // namespace kest::platform
-
 namespace kest::app {
 
 class Client {
