@@ -83,8 +83,12 @@ engine::SceneObject& buildUserMenu(engine::World& world) {
     panel.rect = {0.1f, 0.25f, 0.8f, 0.45f};
     panel.color = {0.12f, 0.14f, 0.22f, 0.95f};
     panel.order = 15;
-    handler.userName = screenText(world, "userName", "", {0.15f, 0.3f, 0.7f, 0.06f}, 0.035f, &menu).object().self();
-    handler.userEmail = screenText(world, "userEmail", "", {0.15f, 0.38f, 0.7f, 0.05f}, 0.028f, &menu).object().self();
+    // The texts go above the panel (order 15) and below its buttons.
+    auto& name = screenText(world, "userName", "", {0.15f, 0.3f, 0.7f, 0.06f}, 0.035f, &menu);
+    auto& email = screenText(world, "userEmail", "", {0.15f, 0.38f, 0.7f, 0.05f}, 0.028f, &menu);
+    name.order = email.order = 16;
+    handler.userName = name.object().self();
+    handler.userEmail = email.object().self();
     auto ref = menu.ref<flow::UserMenuHandler>();
     screenButton(world, "QuitMenu", "關閉選單", {0.2f, 0.5f, 0.6f, 0.06f},
                  [ref] { if (auto* h = ref.get()) h->QuitMenu(); }, &menu);
