@@ -1,0 +1,76 @@
+// Every scene builds, holds the objects its controllers look up by name, and leads on.
+#include <gtest/gtest.h>
+
+#include "flow/game_manager.hpp"
+#include "scenes/scenes.hpp"
+#include "support/fake_facebook.hpp"
+#include "support/fake_http.hpp"
+#include "support/fake_prefs.hpp"
+#include "support/fake_push.hpp"
+#include "support/fake_system.hpp"
+#include "support/log_capture.hpp"
+
+using namespace kest;
+
+namespace {
+
+class ScenesTest : public ::testing::Test {
+protected:
+    kest::testing::FakeHttp http;
+    kest::testing::FakePrefs prefs;
+    kest::testing::FakeSystem system;
+    kest::testing::FakeFacebook facebook;
+    kest::testing::FakePush push;
+    kest::testing::LogCapture log;
+    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push},
+                        engine::Settings{.server = "http://s/", .version = "1.0"}};
+
+    ScenesTest() {
+        system.shipped = KEST_SOURCE_DIR "/data";
+        prefs.values["COOKIE"] = "laravel_session=abc";
+        scenes::registerScenes(world);
+    }
+};
+
+struct SceneCase {
+    const char* scene;
+    std::vector<const char*> objects;
+};
+
+class EachScene : public ScenesTest, public ::testing::WithParamInterface<SceneCase> {};
+
+TEST_P(EachScene, BuildsWithTheObjectsItsControllersFind) {
+    world.loadSceneNow("hexMain");  // the first scene brings the controller
+    world.step(1.f / 60);
+    world.loadSceneNow(GetParam().scene);
+    world.stepFrames(3);
+    for (const char* name : GetParam().objects) EXPECT_NE(world.find(name), nullptr) << name;
+    EXPECT_TRUE(log.errors().empty()) << log.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, EachScene,
+    ::testing::Values(SceneCase{"hexMain", {"GameManager", "MainPanel", "UserMenu", "KestLogo", "UpdateButton", "BackTile"}},
+                      SceneCase{"Mission", {"MissionPanel", "MissionManager", "Panel0", "Panel5"}},
+                      SceneCase{"login", {"KestLogo", "FbLogo", "MsgText"}},
+                      SceneCase{"ActivityMice", {"Battle_Ctrl"}}, SceneCase{"Trigger", {"ContinueButton"}},
+                      SceneCase{"Reward", {"ContinueButton"}}),
+    [](const auto& info) { return std::string(info.param.scene); });
+
+TEST_F(ScenesTest, TheTriggerScreenGoesOnToTheKeeper) {
+    world.loadSceneNow("hexMain");
+    world.step(1.f / 60);
+    auto& gm = flow::GameManager::Instance(world);
+    gm.msnInfo = net::mission{};
+    gm.msnInfo->keeper.push_back({.kpr_type = "question"});
+    world.loadSceneNow("Trigger");
+    world.step(1.f / 60);
+    world.input().setHoverOverride(world.find("ContinueButton")->self());
+    world.input().pointerDown({});
+    world.input().pointerUp({});
+    world.stepFrames(3);
+    EXPECT_EQ(gm.state, flow::KestState::Keeper);
+    EXPECT_EQ(world.sceneName(), "keeper_question");
+}
+
+}  // namespace
