@@ -5,10 +5,7 @@
 
 #include "engine/world.hpp"
 #include "flow/game_manager.hpp"
-#include "support/fake_facebook.hpp"
-#include "support/fake_http.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_system.hpp"
+#include "support/fake_platform.hpp"
 #include "support/log_capture.hpp"
 
 namespace kest::testing {
@@ -51,15 +48,10 @@ struct LogoProbe : engine::BehaviourOf<LogoProbe> {
     }
 };
 
-class FlowTest : public ::testing::Test {
+class FlowTest : public ::testing::Test, protected FakePlatform {
 protected:
-    FakeHttp http;
-    FakePrefs prefs;
-    FakeSystem system;
-    FakeFacebook facebook;
     LogCapture log;
-    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook},
-                        engine::Settings{.server = "http://s/", .version = "1.0"}};
+    engine::World world{services(), settings()};
     std::vector<std::string> loaded;
 
     FlowTest() {

@@ -7,6 +7,7 @@
 #include "flow/kest_logo.hpp"
 #include "flow/login_handler.hpp"
 #include "scenes/login_scene.hpp"
+#include "support/fake_platform.hpp"
 #include "support/fake_facebook.hpp"
 #include "support/fake_http.hpp"
 #include "support/fake_prefs.hpp"
@@ -24,18 +25,10 @@ constexpr const char* kProfile =
     R"({"id":"1000123","name":"陳小明","email":"ming@example.com","picture":{"data":{"url":"http://pic/a.png"}}})";
 constexpr const char* kPleaseSignIn = "請使用Facebook帳號登入";
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public ::testing::Test, protected kest::testing::FakePlatform {
 protected:
-    FakeHttp http;
-    kest::testing::FakePrefs prefs;
-    kest::testing::FakeSystem system;
-    FakeFacebook facebook;
-    kest::testing::FakePush push;
     kest::testing::LogCapture log;
-    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook,
-                                         .push = &push},
-                        engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",
-                                         .privacyUrl = "https://example.com/privacy", .version = "1.0"}};
+    engine::World world{services(), settings()};
     std::string cookieWhenHexMainLoaded = "(not loaded)";
     std::string retcodeWhenHexMainLoaded;
 

@@ -6,6 +6,7 @@
 #include "flow/kest_logo.hpp"
 #include "flow/user_menu_handler.hpp"
 #include "scenes/login_scene.hpp"
+#include "support/fake_platform.hpp"
 #include "support/fake_facebook.hpp"
 #include "support/fake_http.hpp"
 #include "support/fake_prefs.hpp"
@@ -16,15 +17,10 @@ using namespace kest;
 
 namespace {
 
-class LogoTest : public ::testing::Test {
+class LogoTest : public ::testing::Test, protected kest::testing::FakePlatform {
 protected:
-    kest::testing::FakeHttp http;
-    kest::testing::FakePrefs prefs;
-    kest::testing::FakeSystem system;
-    kest::testing::FakeFacebook facebook;
     kest::testing::LogCapture log;
-    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook},
-                        engine::Settings{.server = "http://s/", .version = "1.0"}};
+    engine::World world{services(), settings()};
     engine::SceneObject& logo = world.create("KestLogo");
     flow::KestLogoRotate& rotate = logo.add<flow::KestLogoRotate>();
 

@@ -6,6 +6,7 @@
 #include "flow/game_manager.hpp"
 #include "hex/hex_behaviour.hpp"
 #include "scenes/hex_tile.hpp"
+#include "support/fake_platform.hpp"
 #include "support/fake_http.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
@@ -22,14 +23,10 @@ inline void expectColor(engine::Color got, engine::Color want) {
 
 inline float distance(engine::Vec3 a, engine::Vec3 b) { return (a - b).magnitude(); }
 
-class HexTest : public ::testing::Test {
+class HexTest : public ::testing::Test, protected FakePlatform {
 protected:
-    FakeHttp http;
-    FakePrefs prefs;
-    FakeSystem system;
     LogCapture log;
-    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system},
-                        engine::Settings{.server = "http://s/", .version = "1.0"}};
+    engine::World world{services(), settings()};
     flow::GameManager& gm = startController();
 
     // Signed in, so the controller starts and then waits on its version check.

@@ -3,27 +3,17 @@
 
 #include "flow/game_manager.hpp"
 #include "scenes/scenes.hpp"
-#include "support/fake_facebook.hpp"
-#include "support/fake_http.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_push.hpp"
-#include "support/fake_system.hpp"
+#include "support/fake_platform.hpp"
 #include "support/log_capture.hpp"
 
 using namespace kest;
 
 namespace {
 
-class ScenesTest : public ::testing::Test {
+class ScenesTest : public ::testing::Test, protected kest::testing::FakePlatform {
 protected:
-    kest::testing::FakeHttp http;
-    kest::testing::FakePrefs prefs;
-    kest::testing::FakeSystem system;
-    kest::testing::FakeFacebook facebook;
-    kest::testing::FakePush push;
     kest::testing::LogCapture log;
-    engine::World world{engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push},
-                        engine::Settings{.server = "http://s/", .version = "1.0"}};
+    engine::World world{services(), settings()};
 
     ScenesTest() {
         system.shipped = KEST_SOURCE_DIR "/data";
