@@ -7,6 +7,7 @@
 #include "engine/physics.hpp"
 #include "engine/world.hpp"
 #include "render/camera.hpp"
+#include "render/scene_window.hpp"
 
 namespace kest::testing {
 
@@ -65,6 +66,16 @@ inline engine::Text& addScreenText(engine::World& world, engine::UiRect rect, co
     t.fontSize = fontSize;
     t.align = engine::Align::Left;
     return t;
+}
+
+// Runs frames as the window's loop does: events, logic, drawing, showing.
+inline void runFrames(engine::World& world, render::SceneWindow& window, int n) {
+    for (int i = 0; i < n; ++i) {
+        window.handleEvents();
+        world.step(1.f / 60);
+        window.draw();
+        window.present();
+    }
 }
 
 }  // namespace kest::testing

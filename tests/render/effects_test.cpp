@@ -22,14 +22,7 @@ protected:
         window = render::SceneWindow::open(world, {});
         ASSERT_TRUE(window);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window->handleEvents();
-            world.step(1.f / 60);
-            window->draw();
-            window->present();
-        }
-    }
+    void frames(int n) { runFrames(world, *window, n); }
     engine::World world;
     std::unique_ptr<render::SceneWindow> window;
 };

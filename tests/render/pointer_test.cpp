@@ -40,14 +40,7 @@ protected:
         frames(1);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window->handleEvents();
-            world.step(1.f / 60);
-            window->draw();
-            window->present();
-        }
-    }
+    void frames(int n) { runFrames(world, *window, n); }
 
     static void push(Uint32 type, render::ScreenPoint at) {
         SDL_Event e{};
