@@ -340,21 +340,20 @@ void World::completeHttp(std::uint64_t ticket, platform::HttpResponse response) 
 void HttpAwaiter::send(World& world) {
     world_ = &world;
     ticket_ = world.nextHttpTicket();
-    platform::Http* http = world.services().http;
-    if (!http) {
-        response_.error = "no HTTP service";
-        world.poster()([w = &world, t = ticket_, r = response_]() mutable { w->completeHttp(t, std::move(r)); });
-        world.registerHttp(ticket_, this);
-        waiting_ = true;
-        return;
-    }
     world.registerHttp(ticket_, this);
     waiting_ = true;
-    Poster post = world.poster();
-    World* w = &world;
-    requestId_ = http->send(request_, [post, w, t = ticket_](platform::HttpResponse r) {
+    // Answers arrive on any thread; the frame loop resumes the task with them.
+    auto handOver = [post = world.poster(), w = &world, t = ticket_](platform::HttpResponse r) {
         post([w, t, r = std::move(r)]() mutable { w->completeHttp(t, std::move(r)); });
-    });
+    };
+    platform::Http* http = world.services().http;
+    if (!http) {
+        platform::HttpResponse none;
+        none.error = "no HTTP service";
+        handOver(std::move(none));
+        return;
+    }
+    requestId_ = http->send(request_, handOver);
 }
 
 HttpAwaiter::~HttpAwaiter() {

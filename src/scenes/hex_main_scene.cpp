@@ -37,7 +37,7 @@ void buildHexMainScene(engine::World& world) {
         flow::GameManager::Instance(world).VisitAppUpdateWeb();
     });
     update.object().setActive(false);
-    buildUserMenu(world);
+    auto& menu = buildUserMenu(world);
 
     // The controller's stars twinkle above the board, out of the tiles' way.
     auto& controllerObject = world.create("GameManager");
@@ -49,7 +49,7 @@ void buildHexMainScene(engine::World& world) {
     gm.hex = hexTileTemplate(world).self();
     gm.kestLogo = logo.self();
     gm.updateButton = update.object().self();
-    gm.userMenu = world.find("UserMenu") ? world.find("UserMenu")->self() : engine::Ref<engine::SceneObject>{};
+    gm.userMenu = menu.self();
 
     buildBackTile(world);
 }
