@@ -26,6 +26,10 @@ struct HttpResponse {
     int status = 0;
     std::string body;
     HeaderList headers;           // several lines of one name stay several entries
+    // True only when the request surely never reached the server (connection refused, name
+    // not found, connect timeout), so sending it again cannot make it count twice. False on
+    // every answer and whenever the transport broke after sending began.
+    bool nothingSent = false;
 };
 
 using RequestId = std::uint64_t;
