@@ -5,6 +5,7 @@
 #include <thread>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,18 +47,31 @@ sockaddr_in loopbackAnyPort() {
     return address;
 }
 
-// A one-shot server that hands back the raw request head, for what httplib's parser hides: it
-// drops headers whose value is empty.
+// A listening socket on 127.0.0.1 at a free port, which is stored in `port`.
+int listenOnLoopback(int backlog, int& port) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopbackAnyPort();
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, backlog) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// A one-shot server that hands back the raw request head, for what httplib's parser hides (it
+// drops headers whose value is empty), and that can fail in ways httplib will not.
 class RawRequestCapture {
 public:
-    RawRequestCapture() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address = loopbackAnyPort();
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
+    enum class Reply {
+        NoContent,  // a complete 204 answer
+        HangUp,     // closes the connection once the head is in, answering nothing
+        Silence,    // keeps the connection open without a byte until the client gives up
+    };
+
+    explicit RawRequestCapture(Reply reply = Reply::NoContent)
+        : reply_(reply), listener_(listenOnLoopback(1, port_)) {
         thread_ = std::thread([this] { serveOnce(); });
     }
     ~RawRequestCapture() {
@@ -84,19 +98,70 @@ private:
                (got = ::recv(connection, buffer, sizeof buffer, 0)) > 0) {
             raw.append(buffer, static_cast<std::size_t>(got));
         }
-        constexpr std::string_view reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-        if (connection >= 0) {
-            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(connection);
-        }
         head_.set_value(raw);
+        if (connection < 0) return;
+        if (reply_ == Reply::NoContent) {
+            constexpr std::string_view reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        } else if (reply_ == Reply::Silence) {
+            while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+            }
+        }
+        ::close(connection);
     }
 
+    Reply reply_;
+    int port_ = 0;  // before the listener, which sets it
     int listener_;
-    int port_ = 0;
     std::promise<std::string> head_;
     std::thread thread_;
 };
+
+// A listener whose accept queue is full, so that a further connection attempt is never
+// answered: the kernel drops its SYN, and the client sees a connect timeout.
+class FullBacklog {
+public:
+    FullBacklog() : listener_(listenOnLoopback(0, port_)) {
+        sockaddr_in address = loopbackAnyPort();
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        socklen_t length = sizeof address;
+        // Connect until one attempt hangs: from then on the queue takes no one.
+        for (int tries = 0; tries < 16; ++tries) {
+            int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            clients_.push_back(client);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), length) == 0) continue;
+            pollfd waiting{client, POLLOUT, 0};
+            if (::poll(&waiting, 1, 200) == 0) return;
+        }
+        throw std::runtime_error("the accept queue never filled");
+    }
+    ~FullBacklog() {
+        for (int client : clients_) ::close(client);
+        ::close(listener_);
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int port_ = 0;  // before the listener, which sets it
+    int listener_;
+    std::vector<int> clients_;
+};
+
+// An address on 127.0.0.1 where nothing listens: a port that was free a moment ago.
+std::string refusingUrl() {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopbackAnyPort();
+    socklen_t length = sizeof address;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot bind on 127.0.0.1");
+    }
+    ::close(probe);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
 
 HttpRequest get(std::string url, HeaderList headers = {}) { return {"GET", std::move(url), std::move(headers), {}, {}}; }
 
@@ -281,17 +346,37 @@ TEST_F(CurlHttpTest, AddressIsSentAsIs) {
 }
 
 TEST_F(CurlHttpTest, RefusedConnectionGivesTheTransportError) {
-    // A port that was free a moment ago: nothing listens there.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopbackAnyPort();
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(probe);
-
-    auto response = fetch(get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
+    auto response = fetch(get(refusingUrl()));
     EXPECT_EQ(response.status, 0);
     EXPECT_NE(response.error.find("Couldn't connect to server"), std::string::npos) << response.error;
+}
+
+TEST_F(CurlHttpTest, OnlyAFailureBeforeAnyByteWentOutSaysNothingWasSent) {
+    // One-second limits, so that a connect timeout and a stalled answer both end as timeouts.
+    CurlHttp quick(CurlHttp::Options{.connectTimeout = 1s, .stallTimeout = 1s});
+    FullBacklog unanswered;
+    RawRequestCapture hangingUp(RawRequestCapture::Reply::HangUp);
+    RawRequestCapture silent(RawRequestCapture::Reply::Silence);
+    struct Case {
+        std::string what;
+        HttpRequest request;
+        bool nothingSent;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"connection refused", get(refusingUrl()), true},
+             {"name not found", get("http://name.invalid/"), true},
+             {"connect timeout", get(unanswered.url()), true},
+             {"unsupported method", {"PUT", url("/echo"), {}, {}, {}}, true},
+             {"hung up after the request", {"POST", hangingUp.url("/endMsn"), {}, "a=1", "text/plain"}, false},
+             {"stalled after the request", get(silent.url("/getBalance")), false},
+             {"answered 500", get(url("/status/500")), false},
+             {"answered 200", get(url("/echo")), false},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto response = fetch(c.request, quick);
+        EXPECT_EQ(response.nothingSent, c.nothingSent) << response.error;
+        EXPECT_EQ(response.error.empty(), c.what == "answered 200") << response.error;
+    }
 }
 
 TEST_F(CurlHttpTest, CancelledRequestNeverCompletes) {

@@ -67,6 +67,12 @@ public:
         r.body = std::move(body);
         return r;
     }
+    // A transport failure before any byte went out (refused, name not found, connect timeout).
+    static platform::HttpResponse unsent(std::string error = "Couldn't connect to server") {
+        platform::HttpResponse r = failure(std::move(error));
+        r.nothingSent = true;
+        return r;
+    }
 
     std::deque<Sent> sent;
     platform::RequestId lastId = 0;

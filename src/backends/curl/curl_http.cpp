@@ -89,6 +89,15 @@ std::string transportError(CURLcode code, const char* detail) {
     return text;
 }
 
+// Whether a failed transfer wrote no byte of any request to a socket. The error code alone
+// cannot tell: a connect timeout and a stalled answer both end as CURLE_OPERATION_TIMEDOUT.
+// curl counts the request bytes it has written (over all redirects), so 0 means the server
+// cannot have seen this request.
+bool nothingWritten(CURL* easy) {
+    long written = -1;
+    return curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &written) == CURLE_OK && written == 0;
+}
+
 // Returns an error text when the transfer cannot be set up.
 std::string configure(Transfer& t, const CurlHttp::Options& options) {
     const HttpRequest& r = t.request;
@@ -178,6 +187,7 @@ struct CurlHttp::Worker {
         if (error.empty() && curl_multi_add_handle(multi, t->easy.get()) != CURLM_OK) error = "http: cannot start the transfer";
         if (!error.empty()) {
             t->response.error = std::move(error);
+            t->response.nothingSent = true;
             deliver(*t);
             return;
         }
@@ -201,7 +211,12 @@ struct CurlHttp::Worker {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         t.response.status = static_cast<int>(status);
-        t.response.error = result == CURLE_OK ? errorTextForStatus(t.response.status) : transportError(result, t.errorBuffer);
+        if (result == CURLE_OK) {
+            t.response.error = errorTextForStatus(t.response.status);
+        } else {
+            t.response.error = transportError(result, t.errorBuffer);
+            t.response.nothingSent = nothingWritten(easy);
+        }
         deliver(t);
     }
 
