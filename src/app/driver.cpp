@@ -105,7 +105,7 @@ private:
                 co_await engine::nextFrame();
                 if (!world().view().screenshotPath.empty()) failure = "no window took the screenshot";
             } else if (s.verb == "expect-stage") {
-                auto* gm = flow::GameManager::Existing();
+                auto* gm = flow::GameManager::Existing(world());
                 std::string actual = gm ? stageName(gm->state) : "none";
                 if (actual != s.args.at(0)) failure = "stage is " + actual + ", not " + s.args[0];
             }

@@ -37,6 +37,7 @@ public:
     bool isTemplate() const { return template_; }
     bool surviveLoads = false;
     bool destroyPending() const { return destroyPending_; }
+    bool liveAndActive() const { return !destroyPending_ && activeInHierarchy(); }
 
     // ---- hierarchy
     SceneObject* parent() const { return parent_; }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace kest::engine {
@@ -61,6 +62,13 @@ struct Promise<void> : PromiseBase {
 
 }  // namespace detail
 
+// Thrown into the awaiting task when it awaits a Task that holds no coroutine (default-made
+// or moved from): there is no result that could ever arrive.
+class BrokenPromise : public std::logic_error {
+public:
+    BrokenPromise() : std::logic_error("broken promise: awaited a task that holds no coroutine") {}
+};
+
 template <class T = void>
 class [[nodiscard]] Task {
 public:
@@ -83,7 +91,10 @@ public:
     bool done() const { return !h_ || h_.done(); }
 
     // Awaiting a task runs it as part of the awaiting one; its result or exception comes back.
-    bool await_ready() const noexcept { return !h_ || h_.done(); }
+    bool await_ready() const {
+        if (!h_) throw BrokenPromise();
+        return h_.done();
+    }
     template <class P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiting) noexcept {
         auto& child = h_.promise();

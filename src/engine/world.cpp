@@ -35,6 +35,12 @@ void World::loadScene(const std::string& name) {
 }
 
 void World::loadSceneNow(const std::string& name) {
+    if (inFrame_) {
+        logError("loadSceneNow(" + name + ") called during a frame; use loadScene: " + name +
+                 " loads at the end of this frame instead");
+        loadScene(name);
+        return;
+    }
     if (!hasScene(name)) {
         logError("scene " + name + " does not exist; the current scene stays");
         return;
@@ -144,8 +150,13 @@ SceneObject* World::find(std::string_view name) const {
 std::vector<SceneObject*> World::findWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
     for (auto& o : objects_)
-        if (o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+        if (o->tag == tag && o->liveAndActive()) out.push_back(o.get());
     return out;
+}
+
+Ref<Behaviour> World::singleton(const void* key) const {
+    auto it = singletons_.find(key);
+    return it == singletons_.end() ? Ref<Behaviour>{} : it->second;
 }
 
 void World::queueStart(Behaviour& b) {
@@ -168,6 +179,11 @@ void World::useManualClock(std::chrono::system_clock::time_point start) {
 // ---- frames
 
 void World::step(float dt) {
+    struct InFrame {  // also cleared when a hook throws out of the frame
+        bool& flag;
+        explicit InFrame(bool& f) : flag(f) { flag = true; }
+        ~InFrame() { flag = false; }
+    } inFrame(inFrame_);
     ++frameCount_;
     deltaTime_ = dt;
     time_ += dt;
@@ -179,17 +195,17 @@ void World::step(float dt) {
     reapTasks();
 
     runStarts();
-    runUpdates();
+    runHook(&Behaviour::Update);
     reapTasks();
 
-    runDue(nextFrame_, true);
-    runDue(timed_, true);
+    runDue(nextFrame_, Resume::WhenDue);
+    runDue(timed_, Resume::WhenDue);
     physics_.step(*this, dt);
     reapTasks();
 
     if (guiPass_) guiPass_(); else runGuiHooks();
 
-    runDue(endOfFrame_, false);
+    runDue(endOfFrame_, Resume::All);
     reapTasks();
     removeDestroyed();
     if (!pendingScene_.empty()) replaceScene(std::exchange(pendingScene_, {}));
@@ -239,36 +255,26 @@ void World::runStarts() {
     }
 }
 
-void World::runUpdates() {
+void World::runHook(void (Behaviour::*hook)()) {
     std::size_t count = objects_.size();
     for (std::size_t i = 0; i < count; ++i) {
         SceneObject* o = objects_[i].get();
-        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
+        if (!o->liveAndActive()) continue;
         for (std::size_t k = 0; k < o->behaviours_.size(); ++k) {
             Behaviour& b = *o->behaviours_[k];
-            if (b.enabled && b.started_) b.Update();
+            if (b.enabled && b.started_) (b.*hook)();
         }
     }
 }
 
-void World::runGuiHooks() {
-    std::size_t count = objects_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        SceneObject* o = objects_[i].get();
-        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
-        for (std::size_t k = 0; k < o->behaviours_.size(); ++k) {
-            Behaviour& b = *o->behaviours_[k];
-            if (b.enabled && b.started_) b.OnGUI();
-        }
-    }
-}
+void World::runGuiHooks() { runHook(&Behaviour::OnGUI); }
 
-void World::runDue(WaitList& queue, bool checkDue) {
+void World::runDue(WaitList& queue, Resume which) {
     WaitList batch;
     queue.moveAllTo(batch);
     WaitList notYet;
     while (WaitNode* n = batch.front()) {
-        if (checkDue && !n->due()) {
+        if (which == Resume::WhenDue && !n->due()) {
             notYet.push(*n);
             continue;
         }

@@ -47,7 +47,9 @@ public:
     // Replaces all objects not marked to survive with the scene's objects at the end of the
     // frame. An unknown name is logged as an error and the current scene stays.
     void loadScene(const std::string& name);
-    // Replaces the scene at once; for start-up, outside of frames.
+    // Replaces the scene at once; for start-up, outside of frames. Called during a frame it
+    // would free objects the frame is still iterating, so there it logs an error and falls
+    // back to loadScene.
     void loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
 
@@ -62,12 +64,14 @@ public:
     // Takes effect at the end of the frame, for the object and its children.
     void destroy(SceneObject& object);
 
+    // The finders see live objects only: an object destroyed this frame is gone for them,
+    // though it stays in memory until the frame ends.
     SceneObject* find(std::string_view name) const;                    // active or not
     std::vector<SceneObject*> findWithTag(std::string_view tag) const;  // active only
     template <class B>
     B* findBehaviour() const {
         for (auto& o : objects_)
-            if (o->activeInHierarchy())
+            if (o->liveAndActive())
                 if (auto* b = o->get<B>()) return b;
         return nullptr;
     }
@@ -75,11 +79,16 @@ public:
     std::vector<B*> findBehaviours() const {
         std::vector<B*> out;
         for (auto& o : objects_)
-            if (o->activeInHierarchy())
+            if (o->liveAndActive())
                 if (auto* b = o->get<B>()) out.push_back(b);
         return out;
     }
     const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
+
+    // Class-wide instances (see flow/singleton.hpp) live per World, so that several Worlds in
+    // one process never share one. `key` is the address of a per-class static.
+    Ref<Behaviour> singleton(const void* key) const;
+    void setSingleton(const void* key, Ref<Behaviour> instance) { singletons_[key] = std::move(instance); }
 
     // ---- time
     float deltaTime() const { return deltaTime_; }           // seconds of the current frame
@@ -92,6 +101,7 @@ public:
 
     // ---- frames
     void step(float dt);
+    bool inFrame() const { return inFrame_; }
     void stepFrames(int frames, float dt = 1.f / 60);
     void stepSeconds(double seconds, float dt = 1.f / 60);
     // The renderer's GUI pass; it calls runGuiHooks one or more times. Default: once.
@@ -123,8 +133,11 @@ public:
 private:
     void removeObject(SceneObject& object);
     void runStarts();
-    void runUpdates();
-    void runDue(WaitList& queue, bool checkDue);
+    // Calls `hook` on every started, enabled behaviour of the live, active objects that exist
+    // when the pass begins (objects made during the pass wait for the next one).
+    void runHook(void (Behaviour::*hook)());
+    enum class Resume { WhenDue, All };
+    void runDue(WaitList& queue, Resume which);
     void reapTasks();
     void removeDestroyed();
     void replaceScene(const std::string& name);
@@ -141,6 +154,8 @@ private:
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<std::weak_ptr<SceneObject>> finishedOwners_;
     bool destroyRequested_ = false;
+    bool inFrame_ = false;
+    std::unordered_map<const void*, Ref<Behaviour>> singletons_;
     WaitList nextFrame_, timed_, endOfFrame_;
     std::unordered_map<std::uint64_t, HttpAwaiter*> httpWaiting_;
     float deltaTime_ = 0;

@@ -17,7 +17,7 @@ void KestLogoHandler::OnPointerOver() {
         object().localPosition.y += kPressDip;
         // Only where a navigation controller lives: on the login screen a fresh one would
         // start up and take the screen away from the sign-in.
-        if (auto* gm = GameManager::Existing()) gm->ToggleUserMenu();
+        if (auto* gm = GameManager::Existing(world())) gm->ToggleUserMenu();
     }
 }
 

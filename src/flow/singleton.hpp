@@ -1,6 +1,6 @@
 #pragma once
-// One live instance of a behaviour per run, reachable class-wide. A second object carrying the
-// behaviour destroys itself when created; the live one survives scene loads.
+// One live instance of a behaviour per World, reachable class-wide. A second object carrying
+// the behaviour destroys itself when created; the live one survives scene loads.
 #include <string>
 
 #include "engine/world.hpp"
@@ -10,21 +10,22 @@ namespace kest::flow {
 template <class T>
 class Singleton : public engine::BehaviourOf<T> {
 public:
-    // The live instance: the recorded one, else one found in the scene, else a new object
-    // named after the type's `objectName`.
+    // The recorded instance, else one found in the scene, else a new object named after the
+    // type's `objectName`. An instance destroyed this frame is still the one until the frame
+    // ends, so that no second instance starts up in the frame where the first one ended.
     static T& Instance(engine::World& world) {
-        if (T* live = alive()) return *live;
-        if (T* found = world.findBehaviour<T>(); found && !found->object().destroyPending()) {
+        if (T* live = recorded(world)) return *live;
+        if (T* found = world.findBehaviour<T>()) {
             record(*found);
             return *found;
         }
         return world.create(T::objectName).template add<T>();
     }
-    // The live instance or null, without creating one.
-    static T* Existing() { return alive(); }
+    // The recorded instance or null, without creating one.
+    static T* Existing(engine::World& world) { return recorded(world); }
 
     void Awake() override {
-        T* live = alive();
+        T* live = recorded(this->world());
         if (live && live != this) {
             this->world().destroy(this->object());
             return;
@@ -33,15 +34,12 @@ public:
     }
 
 private:
-    static T* alive() {
-        T* t = instance_.get();
-        return t && !t->object().destroyPending() ? t : nullptr;
-    }
+    static T* recorded(engine::World& world) { return static_cast<T*>(world.singleton(&key_).get()); }
     static void record(T& t) {
         t.object().surviveLoads = true;
-        instance_ = t.object().template ref<T>();
+        t.world().setSingleton(&key_, engine::Ref<engine::Behaviour>(t.object().shared_from_this(), &t));
     }
-    static inline engine::Ref<T> instance_;
+    static constexpr char key_ = 0;  // its address tells the class apart
 };
 
 }  // namespace kest::flow

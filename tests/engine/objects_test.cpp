@@ -188,3 +188,36 @@ TEST(Behaviours, PointerHooksFollowTheHoveredObject) {
     EXPECT_EQ(p.down, 1);
     EXPECT_EQ(p.up, 1);
 }
+
+TEST(Scenes, LoadNowDuringAFrameFallsBackToTheDeferredLoad) {
+    LogCapture log;
+    World world;
+    world.registerScene("a", [](World& w) {
+        w.create("first").add<Counter>();
+        w.create("second").add<Counter>();
+    });
+    world.registerScene("b", [](World& w) { w.create("fromB"); });
+    world.loadSceneNow("a");
+    struct LoadsInUpdate : BehaviourOf<LoadsInUpdate> {
+        void Update() override { world().loadSceneNow("b"); }
+    };
+    world.find("first")->add<LoadsInUpdate>();
+    world.step(1.f / 60);  // starts the behaviour
+    world.step(1.f / 60);  // its Update asks for the load while "second" is still to run
+    EXPECT_EQ(world.sceneName(), "b");
+    EXPECT_NE(world.find("fromB"), nullptr);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("use loadScene"), std::string::npos);
+}
+
+TEST(Objects, FindersAgreeThatAnObjectDestroyedThisFrameIsGone) {
+    World world;
+    auto& o = world.create("tile");
+    o.tag = "hex";
+    o.add<Counter>();
+    world.destroy(o);
+    EXPECT_EQ(world.find("tile"), nullptr);
+    EXPECT_TRUE(world.findWithTag("hex").empty());
+    EXPECT_EQ(world.findBehaviour<Counter>(), nullptr);
+    EXPECT_TRUE(world.findBehaviours<Counter>().empty());
+}

@@ -211,3 +211,23 @@ TEST_F(TaskWorld, StoppedTaskNeverResumes) {
     EXPECT_FALSE(handle.running());
     EXPECT_EQ(owner.taskCount(), 0u);
 }
+
+TEST_F(TaskWorld, AwaitingATaskWithoutCoroutineThrowsBrokenPromise) {
+    auto inner = []() -> Task<int> { co_return 1; };
+    int caught = 0;
+    auto outer = [&]() -> Task<> {
+        Task<int> empty;
+        Task<int> full = inner();
+        Task<int> moved = std::move(full);
+        for (Task<int>* t : {&empty, &full}) {
+            try {
+                (void)co_await std::move(*t);
+            } catch (const BrokenPromise&) {
+                ++caught;
+            }
+        }
+        EXPECT_EQ(co_await std::move(moved), 1);
+    };
+    owner.start(outer());
+    EXPECT_EQ(caught, 2);
+}

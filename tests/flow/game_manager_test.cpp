@@ -26,7 +26,30 @@ TEST_F(FlowTest, WithoutCookieTheLoginSceneLoadsAndNoVersionIsAsked) {
     world.stepFrames(3);
     EXPECT_EQ(loaded.back(), "login");
     EXPECT_TRUE(http.sent.empty());
-    EXPECT_EQ(flow::GameManager::Existing(), nullptr);
+    EXPECT_EQ(flow::GameManager::Existing(world), nullptr);
+}
+
+// Asks for the controller in its start-up, as tiles do.
+struct AsksForController : engine::BehaviourOf<AsksForController> {
+    void Start() override { (void)flow::GameManager::Instance(world()); }
+};
+
+TEST_F(FlowTest, AskingForTheControllerInTheFrameItEndedMakesNoSecondOne) {
+    world.loadSceneNow("hexMain");
+    world.create("asker").add<AsksForController>();
+    world.stepFrames(5);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"hexMain", "login"}));
+    EXPECT_EQ(world.find("GameManager"), nullptr);
+    EXPECT_EQ(flow::GameManager::Existing(world), nullptr);
+}
+
+TEST_F(FlowTest, EachWorldHasItsOwnController) {
+    auto& first = startSignedIn();
+    engine::World other{services(), settings()};
+    auto& second = flow::GameManager::Instance(other);
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(&flow::GameManager::Instance(world), &first);
+    EXPECT_EQ(flow::GameManager::Existing(other), &second);
 }
 
 TEST_F(FlowTest, StartUpSendsTheStoredCookieToTheVersionCheck) {

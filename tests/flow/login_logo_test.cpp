@@ -87,7 +87,7 @@ TEST_F(LogoTest, PressDipsTheLogoAndReleaseTogglesTheMenu) {
 
 TEST_F(LogoTest, WithoutAControllerTheReleaseStartsNone) {
     press(logo, true, true);
-    EXPECT_EQ(flow::GameManager::Existing(), nullptr);
+    EXPECT_EQ(flow::GameManager::Existing(world), nullptr);
     EXPECT_EQ(world.find("GameManager"), nullptr);
 }
 
