@@ -3,6 +3,8 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
+#include "helpers/cross_fade.hpp"
+#include "net/picture_fetch.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
@@ -38,23 +40,15 @@ Task<> GameManager::WebGetActInfo(int actId) {
     actInfo = info.data;
     logLine("GM: actInfo " + actInfo->act_brief);
 
-    auto picture = co_await engine::http(net::plainGet(actInfo->act_image));
-    if (!picture.error.empty()) {
-        logLine("www error " + picture.error);
-        co_return;
-    }
-    auto decoded = engine::decodePicture(picture.body);
-    if (!decoded) {
-        logError("GM: the activity picture " + actInfo->act_image + " is no picture; the background stays");
-        co_return;
-    }
+    auto decoded = co_await net::fetchPicture(actInfo->act_image, "GM: the activity picture");
+    if (!decoded) co_return;
     newBg = decoded;
     msnBgImage = decoded;
     co_await UntilSceneSettled();
     engine::SceneObject* panel = world().find("MainPanel");
     engine::Image* image = panel ? panel->get<engine::Image>() : nullptr;
     bgImage = image ? panel->ref<engine::Image>() : engine::Ref<engine::Image>{};
-    if (bgImage) object().start(FadeOut(bgImage));
+    if (bgImage) object().start(helpers::crossFade(world(), bgImage, newBg, fadeTime));
 }
 
 Task<> GameManager::WebGetMissionList(int actId) {

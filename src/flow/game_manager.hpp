@@ -4,7 +4,7 @@
 // with the Select… operations and runs the fetch tasks, which therefore outlive scene changes.
 //
 // Its operations live in three files: game_manager.cpp (start-up, stages, scenes, the menu),
-// fetching.cpp (the server fetches) and hex/hex_spawning.cpp (tiles and the background fade).
+// fetching.cpp (the server fetches) and game_manager_tiles.cpp (tiles and the stars).
 #include <optional>
 #include <string>
 
@@ -78,14 +78,12 @@ public:
     engine::Task<> WebGetMissionInfo(int missionId);
     engine::Task<> WebQueryMemberInfo();
 
-    // ---- tiles and background (hex/hex_spawning.cpp)
+    // ---- tiles (game_manager_tiles.cpp)
     engine::Task<> CreateHex(int idx, net::mission msn);
     engine::Task<> CreateHex(int idx, net::activity act);
     // Board position (along x, along z) of grid column x and row y.
     std::pair<float, float> HexOffset(int x, int y) const;
     engine::Task<> HexFlyAway();
-    engine::Task<> FadeOut(engine::Ref<engine::Image> image);
-    engine::Task<> FadeIn(engine::Ref<engine::Image> image);
     engine::Task<> StopParticle();
 
 private:

@@ -7,8 +7,8 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/color_extensions.hpp"
-#include "hex/fade.hpp"
-#include "net/endpoints.hpp"
+#include "helpers/cross_fade.hpp"
+#include "net/picture_fetch.hpp"
 
 namespace kest::hex {
 
@@ -93,32 +93,13 @@ Task<> MissionManager::ChangeBackground() {
     GameManager& gm = GameManager::Instance(world());
     const std::string url = gm.msnInfo ? gm.msnInfo->msn_image : std::string();
     logLine("image url: <" + url + ">");
-    auto answer = co_await engine::http(net::plainGet(url));
-    if (!answer.error.empty()) {
-        logLine("www error " + answer.error);
-        co_return;
-    }
-    auto picture = engine::decodePicture(answer.body);
-    if (!picture) {
-        logError("MissionManager: the mission picture " + url + " is no picture; the background stays");
-        co_return;
-    }
+    auto picture = co_await net::fetchPicture(url, "MissionManager: the mission picture");
+    if (!picture) co_return;
     newBg = picture;
     GameManager::Instance(world()).msnBgImage = picture;
     engine::SceneObject* panel = world().find("MissionPanel");
     bgImage = panel ? panel->ref<engine::Image>() : engine::Ref<engine::Image>{};
-    if (bgImage) object().start(FadeOut(bgImage));
+    if (bgImage) object().start(helpers::crossFade(world(), bgImage, newBg, fadeTime));
 }
-
-Task<> MissionManager::FadeOut(engine::Ref<engine::Image> image) {
-    co_await fadeAlpha(world(), image, fadeTime, true);
-    while (!newBg) co_await engine::nextFrame();
-    if (auto* img = image.get()) {
-        img->picture = newBg;
-        object().start(FadeIn(image));
-    }
-}
-
-Task<> MissionManager::FadeIn(engine::Ref<engine::Image> image) { co_await fadeAlpha(world(), image, fadeTime, false); }
 
 }  // namespace kest::hex

@@ -26,9 +26,7 @@ public:
 
     // ---- frame tasks
     engine::Task<> Countdown();
-    engine::Task<> ChangeBackground();
-    engine::Task<> FadeOut(engine::Ref<engine::Image> image);
-    engine::Task<> FadeIn(engine::Ref<engine::Image> image);
+    engine::Task<> ChangeBackground();  // cross-fades to the mission's picture
 
 private:
     void tellTile(const char* message, const engine::Arg& arg);

@@ -1,12 +1,11 @@
 // The controller's share of the board: tiles for the activity and mission lists at their
-// honeycomb places, sending tiles away, and the background cross-fade.
+// honeycomb places, sending tiles away, the stars.
 #include <cmath>
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/color_extensions.hpp"
-#include "hex/fade.hpp"
 
 namespace kest::flow {
 
@@ -98,17 +97,6 @@ Task<> GameManager::HexFlyAway() {
     for (engine::SceneObject* tile : world().findWithTag("hex")) tile->send("FlyAway");
     co_await engine::nextFrame();
 }
-
-Task<> GameManager::FadeOut(engine::Ref<engine::Image> image) {
-    co_await hex::fadeAlpha(world(), image, fadeTime, true);
-    while (!newBg) co_await engine::nextFrame();
-    if (auto* img = image.get()) {
-        img->picture = newBg;
-        object().start(FadeIn(image));
-    }
-}
-
-Task<> GameManager::FadeIn(engine::Ref<engine::Image> image) { co_await hex::fadeAlpha(world(), image, fadeTime, false); }
 
 Task<> GameManager::StopParticle() {
     if (auto* particles = object().get<engine::ParticleEmitter>(); particles && particles->maxParticles > 0) {
