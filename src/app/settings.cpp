@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -44,6 +45,7 @@ constexpr Key kKeys[] = {
     {"version", "KEST_VERSION"},       {"graph_url", "KEST_GRAPH_URL"},
     {"data_dir", "KEST_DATA_DIR"},     {"connect_timeout", "KEST_CONNECT_TIMEOUT"},
     {"stall_timeout", "KEST_STALL_TIMEOUT"},   {"facebook_client_token", "KEST_FACEBOOK_CLIENT_TOKEN"},
+    {"mqtt_port", "KEST_MQTT_PORT"},
 };
 
 const SettingValues kDefaults = {
@@ -55,14 +57,20 @@ const SettingValues kDefaults = {
     {"graph_url", "https://graph.facebook.com/"},
     {"connect_timeout", "15"},
     {"stall_timeout", "60"},
+    {"mqtt_port", "1883"},
 };
 
-int positiveSeconds(const std::string& key, const std::string& text) {
+// `key`'s whole number from `low` to `high`; `meaning` names the range for the error.
+int wholeNumber(const std::string& key, const std::string& text, int low, int high, const char* meaning) {
     int v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v <= 0)
-        throw std::runtime_error("setting " + key + " must be a whole number of seconds above 0, not \"" + text + "\"");
+    if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+        throw std::runtime_error("setting " + key + " must be " + meaning + ", not \"" + text + "\"");
     return v;
+}
+
+int positiveSeconds(const std::string& key, const std::string& text) {
+    return wholeNumber(key, text, 1, std::numeric_limits<int>::max(), "a whole number of seconds above 0");
 }
 
 }  // namespace
@@ -130,6 +138,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.dataDir = all["data_dir"].empty() ? backends::xdgDataHome() : std::filesystem::path(all["data_dir"]);
     s.connectTimeoutSeconds = positiveSeconds("connect_timeout", all["connect_timeout"]);
     s.stallTimeoutSeconds = positiveSeconds("stall_timeout", all["stall_timeout"]);
+    s.client.mqttPort = wholeNumber("mqtt_port", all["mqtt_port"], 1, 65535, "a port from 1 to 65535");
     return s;
 }
 

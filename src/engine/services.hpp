@@ -25,6 +25,7 @@ struct Settings {
     std::string privacyUrl;
     std::string version;        // the client's own version text
     std::string graphUrl;       // base address of the Facebook Graph API
+    int mqttPort = 1883;        // port of the light keeper's broker
 };
 
 // Non-owning; the composition root keeps the services alive longer than the world.

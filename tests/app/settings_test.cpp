@@ -37,6 +37,8 @@ TEST(Settings, FlagsBeatEnvironmentBeatsFileBeatsDefaults) {
     EXPECT_EQ(s.client.facebookAppId, "kest-demo");
     EXPECT_EQ(s.stallTimeoutSeconds, 5);
     EXPECT_EQ(s.connectTimeoutSeconds, 15);
+    EXPECT_EQ(s.client.mqttPort, 1883);
+    EXPECT_EQ(resolveSettings({}, envOf({{"KEST_MQTT_PORT", "18830"}}), file).client.mqttPort, 18830);
     std::filesystem::remove(file);
 }
 
@@ -44,6 +46,8 @@ TEST(Settings, MalformedInputIsRefusedWithItsLine) {
     EXPECT_THROW(parseConfigText("server http://x"), std::runtime_error);
     EXPECT_THROW(parseConfigText("server = http://x"), std::runtime_error);
     EXPECT_THROW(resolveSettings({}, envOf({{"KEST_CONNECT_TIMEOUT", "soon"}}), std::nullopt), std::runtime_error);
+    for (const char* port : {"0", "65536", "18830x"})
+        EXPECT_THROW(resolveSettings({}, envOf({{"KEST_MQTT_PORT", port}}), std::nullopt), std::runtime_error) << port;
     EXPECT_EQ(parseConfigText("a = \"x \\\"y\\\"\"  \nb = 3 # three\n"), (SettingValues{{"a", "x \"y\""}, {"b", "3"}}));
 }
 

@@ -84,34 +84,57 @@ public:
     std::function<void(platform::TransferResult)> pendingDone;
 };
 
+// Records what the client asks; the test plays the broker with accept, drop and deliver.
 class FakeMqtt : public platform::Mqtt {
 public:
-    bool connect(const std::string& h, int p, const std::string& id, MessageHandler onMessage) override {
-        host = h;
-        port = p;
-        clientId = id;
-        handler = std::move(onMessage);
-        connected = connectSucceeds;
+    bool connect(const platform::MqttEndpoint& e, platform::MqttEvents ev, std::string& error) override {
+        ++connects;
+        endpoint = e;
+        events = std::move(ev);
+        connected = false;
+        if (!startError.empty()) error = startError;
+        return startError.empty();
+    }
+    bool subscribe(const std::string& topic, int qos) override {
+        subscriptions.push_back({topic, qos});
         return connected;
     }
-    bool subscribe(const std::string& topic, int) override {
-        subscriptions.push_back(topic);
+    bool publish(const std::string& topic, const std::string& payload, int qos, bool retain) override {
+        published.push_back({topic, payload, qos, retain});
         return connected;
     }
-    bool publish(const std::string& topic, const std::string& payload, int, bool) override {
-        published.emplace_back(topic, payload);
-        return connected;
+    void disconnect() override {
+        ++disconnects;
+        connected = false;
     }
-    void disconnect() override { connected = false; }
     bool isConnected() const override { return connected; }
 
-    bool connectSucceeds = true;
+    void accept() {
+        connected = true;
+        events.connected();
+    }
+    void drop(const std::string& reason) {
+        connected = false;
+        events.lost(reason);
+    }
+    void deliver(const std::string& topic, const std::string& payload) { events.message(topic, payload); }
+
+    struct Subscription {
+        std::string topic;
+        int qos;
+    };
+    struct Publication {
+        std::string topic, payload;
+        int qos;
+        bool retain;
+    };
+    std::string startError;  // when set, connect fails at once with it
     bool connected = false;
-    std::string host, clientId;
-    int port = 0;
-    MessageHandler handler;
-    std::vector<std::string> subscriptions;
-    std::vector<std::pair<std::string, std::string>> published;
+    int connects = 0, disconnects = 0;
+    platform::MqttEndpoint endpoint;
+    platform::MqttEvents events;
+    std::vector<Subscription> subscriptions;
+    std::vector<Publication> published;
 };
 
 class FakeWebView : public platform::WebView {

@@ -1,0 +1,170 @@
+#include "keeper/mqtt_test.hpp"
+
+#include <arpa/inet.h>
+
+#include <deque>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "engine/world.hpp"
+#include "flow/game_manager.hpp"
+#include "keeper/light_message.hpp"
+#include "platform/system.hpp"
+
+namespace kest::keeper {
+namespace {
+
+constexpr const char* kNoLight = "此裝置無法使用燈光互動";
+constexpr const char* kBadAddress = "燈光伺服器位址錯誤，無法連線";
+constexpr const char* kUnreachable = "無法連上燈光伺服器，稍後自動重試";
+constexpr const char* kDropped = "與燈光伺服器的連線中斷，正在重新連線";
+
+// Only literals: the keeper entry names its broker by address, and a name look-up on the
+// frame loop could block it for seconds.
+bool isNumericAddress(const std::string& text) {
+    unsigned char bytes[16];
+    return inet_pton(AF_INET, text.c_str(), bytes) == 1 || inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
+
+}  // namespace
+
+struct mqttTest::Mailbox {
+    struct LinkNews {
+        bool connected = false;
+        std::string reason;  // why it was lost
+    };
+    std::mutex lock;
+    engine::Color updateColor{0, 0, 0, 1};
+    std::optional<std::string> textContent;
+    std::deque<LinkNews> news;
+};
+
+struct mqttTest::Session {
+    explicit Session(platform::Mqtt* c) : client(c) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { client->disconnect(); }
+    platform::Mqtt* client;
+};
+
+void mqttTest::Start() {
+    if (auto* camera = mqttCamera.get()) camera->color = updateColor;
+    auto& gm = flow::GameManager::Instance(world());
+    const net::missionKeeperContent content =
+        gm.msnInfo && !gm.msnInfo->keeper.empty() ? gm.msnInfo->keeper[0].kpr_content : net::missionKeeperContent{};
+    logLine("mqtt_server: " + content.mqtt_server);
+    logLine("mqtt_topic: " + content.mqtt_topic);
+
+    mailbox_ = std::make_shared<Mailbox>();
+    client = world().services().mqtt;
+    platform::System* system = world().services().system;
+    if (!client || !system) {
+        logError("mqttTest: no MQTT client on this platform; the light stays dark");
+        showStatus(kNoLight);
+        return;
+    }
+    if (!isNumericAddress(content.mqtt_server)) {
+        logError("mqttTest: mqtt_server \"" + content.mqtt_server + "\" is not a numeric IP address; not connecting");
+        showStatus(kBadAddress);
+        return;
+    }
+    clientId = system->newGuid();
+    uid = shortIdOf(clientId);
+    endpoint_ = {content.mqtt_server, world().settings().mqttPort, clientId, 60};
+    actionTopic_ = content.mqtt_topic + "/action";
+    statusTopic_ = content.mqtt_topic + "/status";
+    session_ = std::make_shared<Session>(client);
+    openConnection();
+}
+
+void mqttTest::openConnection() {
+    // The callbacks run on the network thread: they see copies and the mailbox, never the keeper.
+    platform::Mqtt* mqtt = client;
+    std::shared_ptr<Mailbox> box = mailbox_;
+    std::string action = actionTopic_, status = statusTopic_, me = uid;
+    platform::MqttEvents events;
+    events.connected = [mqtt, box, action, status, me] {
+        if (!mqtt->subscribe(action, 2)) logError("mqttTest: subscribing to " + action + " failed");
+        mqtt->publish(status, me, 0, false);
+        std::lock_guard lock(box->lock);
+        box->news.push_back({.connected = true});
+    };
+    events.lost = [box](const std::string& reason) {
+        std::lock_guard lock(box->lock);
+        box->news.push_back({.connected = false, .reason = reason});
+    };
+    events.message = [mqtt, box, status, me](const std::string&, const std::string& payload) {
+        std::string text = utf8Text(payload);
+        logLine("MQTT:" + text);
+        LightOrder order = readLightMessage(text, me);
+        if (order.color || order.text) {
+            std::lock_guard lock(box->lock);
+            if (order.color) box->updateColor = *order.color;
+            if (order.text) box->textContent = std::move(order.text);
+        }
+        mqtt->publish(status, me, 0, false);
+    };
+    std::string error;
+    if (!client->connect(endpoint_, std::move(events), error)) onLost(error);
+}
+
+void mqttTest::Update() {
+    if (!mailbox_) return;
+    engine::Color colour;
+    std::optional<std::string> text;
+    std::deque<Mailbox::LinkNews> news;
+    {
+        std::lock_guard lock(mailbox_->lock);
+        colour = mailbox_->updateColor;
+        text.swap(mailbox_->textContent);
+        news.swap(mailbox_->news);
+    }
+    updateColor = colour;
+    if (auto* camera = mqttCamera.get()) camera->color = colour;
+    if (text) {
+        auto* child = object().findChild("txtMessage");
+        if (auto* label = child ? child->get<engine::Text>() : nullptr) label->text = *text;
+        else logError("mqttTest: no txtMessage to show a text in; it is dropped");
+    }
+    for (auto& n : news) {
+        if (!n.connected) {
+            onLost(n.reason);
+            continue;
+        }
+        logLine("mqttTest: connected to " + where() + " as " + uid);
+        everConnected_ = true;
+        backoff_ = net::Backoff();
+        showStatus("");
+    }
+}
+
+void mqttTest::onLost(const std::string& reason) {
+    if (retrying_) return;  // one attempt at a time
+    retrying_ = true;
+    double pause = backoff_.next(world().services().system->randomUnit());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", pause);
+    logError("mqttTest: " + reason + " (" + where() + "); connecting again in " + seconds + " s");
+    showStatus(everConnected_ ? kDropped : kUnreachable);
+    object().start(Reconnect(pause));
+}
+
+engine::Task<> mqttTest::Reconnect(double pause) {
+    co_await engine::seconds(pause);
+    retrying_ = false;
+    openConnection();
+}
+
+std::string mqttTest::where() const { return endpoint_.host + " port " + std::to_string(endpoint_.port); }
+
+void mqttTest::OnDestroy() { session_.reset(); }
+
+void mqttTest::showStatus(const std::string& text) {
+    auto* child = object().findChild("txtStatus");
+    if (auto* label = child ? child->get<engine::Text>() : nullptr) label->text = text;
+}
+
+}  // namespace kest::keeper

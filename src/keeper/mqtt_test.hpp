@@ -1,0 +1,54 @@
+#pragma once
+// The light keeper: the phone as one pixel of a light show. It connects to the broker the
+// mission's first keeper entry names, listens on `mqtt_topic` + "/action" and answers every
+// message with its short id on `mqtt_topic` + "/status". A colour fills the camera's
+// background; a text shows in the keeper's child "txtMessage".
+//
+// Threads: the MQTT client's network thread only reads messages and publishes; it hands the
+// colour, the text and news of the connection to the frame loop through one locked mailbox.
+// A lost connection (or one never made) is tried again after doubling pauses, subscribing and
+// announcing itself again; its state shows in the child "txtStatus". Leaving the scene closes
+// the connection and joins the network thread, so no message reaches the keeper afterwards.
+#include <memory>
+#include <string>
+
+#include "engine/elements.hpp"
+#include "engine/task.hpp"
+#include "net/backoff.hpp"
+#include "platform/mqtt.hpp"
+
+namespace kest::keeper {
+
+class mqttTest : public engine::BehaviourOf<mqttTest> {
+public:
+    engine::Ref<engine::CameraBackground> mqttCamera;  // supplied by the scene
+    platform::Mqtt* client = nullptr;                 // the platform's client, taken at start
+    std::string clientId;                             // a new GUID at every scene start
+    std::string uid;                                  // shortIdOf(clientId)
+    engine::Color updateColor{0, 0, 0, 1};            // the colour last applied
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Shared with the network thread's callbacks; defined in the source.
+    struct Mailbox;
+    struct Session;
+
+private:
+    void openConnection();
+    void onLost(const std::string& reason);
+    void showStatus(const std::string& text);
+    std::string where() const;  // the broker's address and port, for the log
+    engine::Task<> Reconnect(double pause);
+
+    platform::MqttEndpoint endpoint_;
+    std::string actionTopic_, statusTopic_;
+    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<Session> session_;  // the last owner closes the connection
+    net::Backoff backoff_;
+    bool everConnected_ = false;
+    bool retrying_ = false;
+};
+
+}  // namespace kest::keeper
