@@ -5,6 +5,7 @@
 #include "scenes/light_scene.hpp"
 #include "scenes/login_scene.hpp"
 #include "scenes/mission_scene.hpp"
+#include "scenes/reward_scene.hpp"
 #include "scenes/simple_scenes.hpp"
 
 namespace kest::scenes {
@@ -13,6 +14,7 @@ void registerScenes(engine::World& world) {
     world.registerScene("hexMain", buildHexMainScene);
     world.registerScene("login", buildLoginScene);
     world.registerScene("Mission", buildMissionScene);
+    world.registerScene("Reward", buildRewardScene);
     world.registerScene("ActivityMice", buildActivityMiceScene);
     world.registerScene("keeper_mqtt", buildLightScene);
     world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
@@ -20,7 +22,7 @@ void registerScenes(engine::World& world) {
     static const std::pair<const char*, const char*> comingSoon[] = {
         {"trigger_qr_api", "掃描 QR Code"}, {"trigger_qr_match", "掃描 QR Code"}, {"keeper_question", "問答"},
         {"keeper_survey", "問卷"},          {"keeper_photo", "拍照分享"},
-        {"WebView", "活動網頁"},            {"Reward", "任務結果"},              {"UserInfo", "會員資訊"},
+        {"WebView", "活動網頁"},            {"UserInfo", "會員資訊"},
         {"Redeem", "兌換獎品"},
     };
     for (auto [scene, title] : comingSoon) {
