@@ -1,6 +1,7 @@
 #include "app/client.hpp"
 
 #include "backends/curl/curl_http.hpp"
+#include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
@@ -24,8 +25,15 @@ Client::Client(const AppSettings& settings) {
     system_ = std::make_unique<backends::DesktopSystem>(
         backends::DesktopSystem::Paths{KEST_SHIPPED_DATA_DIR, settings.dataDir / "data"}, settings.client.version);
 
+    // A node that takes longer than this to answer one call is taken as gone; what that leaves
+    // open the wallet settles by sending the same signed transaction again.
+    ethereumHttp_ = std::make_unique<backends::CurlHttp>(
+        backends::CurlHttp::Options{.connectTimeout = std::chrono::seconds(5), .stallTimeout = std::chrono::seconds(20)});
+    ethereum_ = std::make_unique<backends::EthClient>(*ethereumHttp_);
+
     engine::Services services;
     services.http = http_.get();
+    services.ethereum = ethereum_.get();
     services.prefs = prefs_.get();
     services.system = system_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);

@@ -20,6 +20,10 @@ private:
     std::unique_ptr<platform::System> system_;
     std::unique_ptr<platform::Facebook> facebook_;
     std::unique_ptr<platform::Push> push_;
+    // The chain's calls have their own HTTP service with short timeouts; it stops (declared
+    // after) before the client that gets its answers.
+    std::unique_ptr<platform::Ethereum> ethereum_;
+    std::unique_ptr<platform::Http> ethereumHttp_;
     std::unique_ptr<engine::World> world_;
 };
 

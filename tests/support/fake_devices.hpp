@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/camera.hpp"
@@ -72,15 +73,26 @@ public:
         }
         return out;
     }
-    void transfer(const std::string& rpcUrl, const platform::PrivateKey&, const std::string& to,
-                  const std::string& amountWei, std::function<void(platform::TransferResult)> done) override {
-        transfers.push_back({rpcUrl, to, amountWei});
+    void transfer(const platform::TransferOrder& order, const platform::PrivateKey&,
+                  std::function<void(platform::TransferResult)> done) override {
+        transfers.push_back(order);
         pendingDone = std::move(done);
     }
-    struct Transfer {
-        std::string rpcUrl, to, amountWei;
-    };
-    std::vector<Transfer> transfers;
+    void resend(const std::string& rpcUrl, const std::string& signedTransaction,
+                std::function<void(platform::TransferResult)> done) override {
+        resent.push_back({rpcUrl, signedTransaction});
+        pendingDone = std::move(done);
+    }
+    void balance(const std::string&, const std::string& address,
+                 std::function<void(platform::BalanceResult)> done) override {
+        done({.wei = balances[address]});
+    }
+    // Answers the transfer or resend under way.
+    void finish(platform::TransferResult result) { std::exchange(pendingDone, {})(std::move(result)); }
+
+    std::vector<platform::TransferOrder> transfers;
+    std::vector<std::pair<std::string, std::string>> resent;  // endpoint, signed bytes
+    std::map<std::string, std::string> balances;              // address → wei
     std::function<void(platform::TransferResult)> pendingDone;
 };
 

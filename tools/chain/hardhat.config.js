@@ -1,0 +1,2 @@
+// A plain local development chain; the defaults serve.
+module.exports = {};
