@@ -15,6 +15,7 @@
 #include <set>
 
 #include "backends/curl/curl_http.hpp"
+#include "support/loopback_server.hpp"
 
 namespace {
 
@@ -172,23 +173,18 @@ protected:
 
     void SetUp() override {
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); };
-        server_.Get(".*", handler);
-        server_.Post(".*", handler);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        listener_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() does nothing before the server runs: wait, so that a quick test cannot hang it.
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_.routes().Get(".*", handler);
+        server_.routes().Post(".*", handler);
+        server_.start();
     }
 
     void TearDown() override {
         releaseSlow();
         http_.reset();  // closes kept-alive connections, which the server would wait out
         server_.stop();
-        listener_.join();
     }
 
-    std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
+    std::string url(const std::string& target) const { return server_.address(target); }
 
     HttpResponse fetch(HttpRequest request, CurlHttp& http) {
         auto answer = std::make_shared<std::promise<HttpResponse>>();
@@ -252,9 +248,7 @@ private:
         }
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread listener_;
+    kest::testing::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
     std::promise<void> slowEntered_;

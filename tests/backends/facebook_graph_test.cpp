@@ -10,6 +10,7 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/facebook/graph_facebook.hpp"
 #include "support/fake_prefs.hpp"
+#include "support/loopback_server.hpp"
 #include "support/log_capture.hpp"
 
 namespace {
@@ -34,14 +35,15 @@ public:
     std::string pollError;  // answered instead of pending or the token, when set
 
     GraphStub() {
-        server_.Post("/graph/v2.0/device/login", [this](const httplib::Request& req, httplib::Response& res) {
+        auto& routes = serving_.routes();
+        routes.Post("/graph/v2.0/device/login", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             res.set_content(R"({"code":")" + std::string(kDeviceCode) +
                                 R"(","user_code":"AB12CD34","verification_uri":"https://fb.test/device","expires_in":)" +
                                 std::to_string(expiresIn) + R"(,"interval":0})",
                             "application/json");
         });
-        server_.Post("/graph/v2.0/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
+        routes.Post("/graph/v2.0/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             if (!pollError.empty()) return graphError(res, pollError);
             if (polls_++ < pendingPolls)
@@ -49,30 +51,23 @@ public:
             res.set_content(R"({"access_token":")" + std::string(kToken) + R"(","expires_in":5183944})",
                             "application/json");
         });
-        server_.Get("/graph/me", [this](const httplib::Request& req, httplib::Response& res) {
+        routes.Get("/graph/me", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken)
                 return graphError(res, R"("message":"Invalid OAuth access token.","code":190)");
             res.set_content(R"({"id":"1000123","name":"陳小明"})", "application/json");
         });
-        server_.Post("/graph/me/photos", [this](const httplib::Request& req, httplib::Response& res) {
+        routes.Post("/graph/me/photos", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             bool complete = req.has_file("source") && req.get_file_value("source").content == "JPEGBYTES" &&
                             req.get_file_value("caption").content == "完成任務";
             res.set_content(complete ? R"({"id":"1","post_id":"1000123_1"})" : R"({"error":{"message":"bad"}})",
                             "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() does nothing before the server runs: wait, so that a quick test cannot hang it.
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~GraphStub() {
-        server_.stop();
-        thread_.join();
+        serving_.start();
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/graph/"; }
+    std::string base() const { return serving_.address("/graph/"); }
     std::vector<Seen> seen() const {
         std::lock_guard lock(mutex_);
         return seen_;
@@ -93,9 +88,7 @@ private:
         res.set_content(R"({"error":{)" + members + "}}", "application/json");
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    kest::testing::LoopbackServer serving_;
     std::atomic<int> polls_{0};
     mutable std::mutex mutex_;
     std::vector<Seen> seen_;
@@ -168,8 +161,8 @@ TEST_F(GraphFacebookTest, DeviceLoginShowsTheCodePollsUntilConfirmedAndKeepsTheT
 
     auto seen = stub.seen();
     ASSERT_EQ(seen.size(), 4u) << "one start and three polls";
-    EXPECT_EQ(seen[0].body, "access_token=app-1%7Cclient-9&scope=public_profile%2Cemail");
-    EXPECT_EQ(seen[3].body, std::string("access_token=app-1%7Cclient-9&code=") + kDeviceCode);
+    EXPECT_EQ(seen[0].body, "access_token=app-1%7cclient-9&scope=public_profile%2cemail");
+    EXPECT_EQ(seen[3].body, std::string("access_token=app-1%7cclient-9&code=") + kDeviceCode);
 
     EXPECT_EQ(prefs.get("fbToken"), "") << "the store is written on the frame loop only";
     frameLoop.runPosted();

@@ -62,31 +62,6 @@ std::string RunningServer::login(const std::string& fbId) const {
 
 httplib::Headers withCookie(const std::string& cookie) { return {{"COOKIE", cookie}}; }
 
-std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
-    auto encode = [](const std::string& text) {
-        static constexpr char hex[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned char c : text) {
-            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                         c == '_' || c == '.' || c == '~';
-            if (plain) {
-                out += static_cast<char>(c);
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            }
-        }
-        return out;
-    };
-    std::string body;
-    for (const auto& [name, value] : fields) {
-        if (!body.empty()) body += '&';
-        body += encode(name) + "=" + encode(value);
-    }
-    return body;
-}
-
 nlohmann::json jsonBody(const httplib::Result& result) {
     if (!result) return nullptr;
     return nlohmann::json::parse(result->body, nullptr, false);

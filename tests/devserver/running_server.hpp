@@ -1,6 +1,7 @@
 #pragma once
 // Runs kest-devserver in-process on a free loopback port for one test.
 #include "dev_server.hpp"
+#include "net/wire.hpp"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -50,9 +51,8 @@ private:
 // The client's only own header: COOKIE with the stored cookie.
 httplib::Headers withCookie(const std::string& cookie);
 
-// The client's form encoding: UTF-8 bytes, lower-case %xx for everything but
-// letters, digits and a few unreserved marks; space as %20.
-std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
+// The client's own form encoding.
+using net::formEncode;
 
 nlohmann::json jsonBody(const httplib::Result& result);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "support/loopback_server.hpp"
 
 using kest::testing::runChild;
 using kest::testing::ScratchDir;
@@ -23,8 +24,8 @@ class LocalServer {
 public:
     explicit LocalServer(int failWithStatus = 0) {
         auto started = std::chrono::steady_clock::now();
-        server_.set_logger([](const httplib::Request&, const httplib::Response&) {});
-        server_.Get(".*", [this, failWithStatus, started](const httplib::Request& req, httplib::Response& res) {
+        server_.routes().set_logger([](const httplib::Request&, const httplib::Response&) {});
+        server_.routes().Get(".*", [this, failWithStatus, started](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex_);
                 seen_.push_back({req.path, req.get_header_value("COOKIE"),
@@ -39,25 +40,16 @@ public:
                 res.set_content(R"({"retCode":0,"response":"","data":[]})", "application/json");
             }
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() does nothing before the server runs: wait, so that a quick test cannot hang it.
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        server_.start();
     }
-    ~LocalServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string base() const { return server_.address(); }
     std::vector<Seen> seen() {
         std::lock_guard lock(mutex_);
         return seen_;
     }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    kest::testing::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
 };

@@ -9,6 +9,7 @@
 #include "backends/facebook/delayed_calls.hpp"
 #include "backends/facebook/graph_wire.hpp"
 #include "engine/log.hpp"
+#include "net/wire.hpp"
 
 namespace kest::backends {
 
@@ -32,7 +33,7 @@ HttpRequest formPost(std::string url, const std::vector<std::pair<std::string, s
     HttpRequest request;
     request.method = "POST";
     request.url = std::move(url);
-    request.body = graph::formBody(fields);
+    request.body = net::formEncode(fields);
     request.contentType = "application/x-www-form-urlencoded";
     return request;
 }

@@ -42,31 +42,6 @@ int subcodeOf(const json& error) {
 
 }  // namespace
 
-std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields) {
-    auto encode = [](const std::string& text) {
-        static constexpr char hex[] = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char c : text) {
-            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                         c == '.' || c == '_' || c == '~';
-            if (plain) {
-                out += char(c);
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            }
-        }
-        return out;
-    };
-    std::string body;
-    for (const auto& [name, value] : fields) {
-        if (!body.empty()) body += '&';
-        body += encode(name) + '=' + encode(value);
-    }
-    return body;
-}
-
 std::string errorText(const platform::HttpResponse& answer) {
     json body = parse(answer.body);
     if (const json* error = graphError(body)) {

@@ -1,6 +1,5 @@
 #pragma once
-// The Graph API's side of the device login and of queries: form bodies and what its answers
-// mean. Graph errors come as {"error":{"message","code","error_subcode",…}} with a 4xx status.
+// The Graph API's side of the device login and of queries: what its answers mean. Graph errors come as {"error":{"message","code","error_subcode",…}} with a 4xx status.
 #include <chrono>
 #include <string>
 #include <utility>
@@ -10,9 +9,6 @@
 #include "platform/http.hpp"
 
 namespace kest::backends::graph {
-
-// application/x-www-form-urlencoded: everything but letters, digits and -._~ as %XX.
-std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields);
 
 // The Graph error's message, else the HTTP layer's error text, else a note that the answer
 // was not understood.
