@@ -1,0 +1,109 @@
+// The result screen's own code against the demo server over loopback: a mission played to
+// its reward pays its tokens to the member's wallet, ends the mission and shows the level.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "backends/curl/curl_http.hpp"
+#include "child_process.hpp"
+#include "demo_server.hpp"
+#include "engine/world.hpp"
+#include "flow/game_manager.hpp"
+#include "reward/screen_change.hpp"
+#include "scenes/scenes.hpp"
+#include "support/fake_prefs.hpp"
+#include "support/fake_system.hpp"
+
+namespace kest::testing {
+namespace {
+
+const std::string kWallet = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
+
+class RewardLoopback : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    DemoServer server{dir};
+    backends::CurlHttp http;
+    FakePrefs prefs;
+    FakeSystem system;
+    std::unique_ptr<engine::World> world;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.ready());
+        system.shipped = KEST_SOURCE_DIR "/data";
+        prefs.values["fbid"] = "10001";
+        prefs.values["COOKIE"] = signIn("10001");
+        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system},
+                                                engine::Settings{.server = server.base(), .version = "1.0"});
+        scenes::registerScenes(*world);
+    }
+
+    // The session cookie as the client stores it.
+    std::string signIn(const std::string& fbId) {
+        httplib::Client client(server.base().substr(0, server.base().size() - 1));
+        auto answer = client.Post("/api/app/v1/fbLogin", "fb_id=" + fbId + "&os_id=test&name=x&email=&photo=",
+                                  "application/x-www-form-urlencoded");
+        if (!answer) return {};
+        std::string cookie = answer->get_header_value("Set-Cookie");
+        return cookie.substr(0, cookie.find(';'));
+    }
+
+    // Runs frames in real time until `done` or the limit.
+    bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            world->step(1.f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    std::string text(const char* object) {
+        auto* o = world->find(object);
+        return o ? o->get<engine::Text>()->text : std::string();
+    }
+
+    std::string balance() {
+        httplib::Client client(server.base().substr(0, server.base().size() - 1));
+        auto answer = client.Get("/api/app/v1/getBalance?account=" + kWallet + "&act_id=1", {{"COOKIE", prefs.values["COOKIE"]}});
+        return answer ? answer->body : "no answer";
+    }
+};
+
+TEST_F(RewardLoopback, AMissionPlayedToItsRewardPaysItsTokensAndShowsTheLevel) {
+    ASSERT_FALSE(prefs.values["COOKIE"].empty());
+    world->loadSceneNow("hexMain");
+    world->step(1.f / 60);
+    auto& gm = flow::GameManager::Instance(*world);
+    gm.SelectActivity(1);
+    ASSERT_TRUE(runUntil([&] { return gm.svrMbrInfo && gm.firstMsnId == 1; }));
+    gm.SelectMission(2);
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
+    const std::string before = balance();
+
+    // The quiz is answered: the keeper hands over to the result screen.
+    gm.SelectReward();
+    ASSERT_TRUE(runUntil([&] {
+        if (world->sceneName() != "Reward") return false;
+        auto* screen = world->find("ScreenChange")->get<reward::ScreenChange>();
+        if (!screen->walletAddress) screen->walletAddress = [] { return kWallet; };
+        return true;
+    }));
+    ASSERT_TRUE(runUntil([&] { return text("SumPoint") == "您獲得 10 ZEL" && !text("levelText").empty(); }))
+        << "SumPoint: " << text("SumPoint") << ", levelText: " << text("levelText");
+    EXPECT_EQ(text("Content"), "你是城市通！");
+    EXPECT_EQ(text("levelText"), "您只需要再完成 2 個任務 就可以升級喔！");  // gold 1 of 3
+    EXPECT_TRUE(world->find("star1")->activeSelf());
+    EXPECT_EQ(gm.svrMbrInfo->data.tags.gold, 1);
+
+    EXPECT_NE(before.find("\"balance\":\"0\""), std::string::npos) << before;
+    EXPECT_NE(balance().find("\"balance\":\"10\""), std::string::npos) << balance();
+}
+
+}  // namespace
+}  // namespace kest::testing
