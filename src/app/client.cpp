@@ -20,6 +20,8 @@ Client::Client(const AppSettings& settings) {
     backends::CurlHttp::Options httpOptions;
     httpOptions.connectTimeout = std::chrono::seconds(settings.connectTimeoutSeconds);
     httpOptions.stallTimeout = std::chrono::seconds(settings.stallTimeoutSeconds);
+    httpOptions.maxRecordBytes = settings.maxRecordBytes;
+    httpOptions.maxPictureBytes = settings.maxPictureBytes;
     http_ = std::make_unique<backends::CurlHttp>(httpOptions);
     prefs_ = openPrefs(settings);
     system_ = std::make_unique<backends::DesktopSystem>(

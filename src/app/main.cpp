@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (!cl.logFile.empty()) setLogSink(timestampedSink(cl.logFile));
 
     try {
-        if (cl.mode == app::CommandLine::Mode::Prefs) return app::runPrefsCommand(*app::openPrefs(settings), cl.prefsArgs, std::cout);
+        if (cl.mode == app::CommandLine::Mode::Prefs) return app::runPrefsCommand(*app::openPrefs(settings), cl.prefsArgs, std::cout, std::cerr);
 
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

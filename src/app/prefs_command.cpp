@@ -16,11 +16,14 @@ std::string shown(const std::string& key, const std::string& value) {
 
 }  // namespace
 
-int runPrefsCommand(platform::Prefs& prefs, const std::vector<std::string>& args, std::ostream& out) {
+int runPrefsCommand(platform::Prefs& prefs, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args[0] == "get") {
         out << shown(args[1], prefs.get(args[1])) << "\n";
     } else if (args[0] == "set") {
-        prefs.set(args[1], args[2]);
+        if (auto written = prefs.set(args[1], args[2]); !written) {
+            err << "kest: cannot store " << args[1] << ": " << written.error << "\n";
+            return 1;
+        }
     } else {
         for (const auto& key : prefs.keys()) out << key << "=" << shown(key, prefs.get(key)) << "\n";
     }

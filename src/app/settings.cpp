@@ -46,6 +46,7 @@ constexpr Key kKeys[] = {
     {"data_dir", "KEST_DATA_DIR"},     {"connect_timeout", "KEST_CONNECT_TIMEOUT"},
     {"stall_timeout", "KEST_STALL_TIMEOUT"},   {"facebook_client_token", "KEST_FACEBOOK_CLIENT_TOKEN"},
     {"mqtt_port", "KEST_MQTT_PORT"},
+    {"max_record_bytes", "KEST_MAX_RECORD_BYTES"}, {"max_picture_bytes", "KEST_MAX_PICTURE_BYTES"},
 };
 
 const SettingValues kDefaults = {
@@ -58,6 +59,8 @@ const SettingValues kDefaults = {
     {"connect_timeout", "15"},
     {"stall_timeout", "60"},
     {"mqtt_port", "1883"},
+    {"max_record_bytes", "8388608"},
+    {"max_picture_bytes", "16777216"},
 };
 
 // `key`'s whole number from `low` to `high`; `meaning` names the range for the error.
@@ -71,6 +74,11 @@ int wholeNumber(const std::string& key, const std::string& text, int low, int hi
 
 int positiveSeconds(const std::string& key, const std::string& text) {
     return wholeNumber(key, text, 1, std::numeric_limits<int>::max(), "a whole number of seconds above 0");
+}
+
+std::size_t positiveBytes(const std::string& key, const std::string& text) {
+    return static_cast<std::size_t>(
+        wholeNumber(key, text, 1, std::numeric_limits<int>::max(), "a whole number of bytes above 0"));
 }
 
 }  // namespace
@@ -139,6 +147,8 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.connectTimeoutSeconds = positiveSeconds("connect_timeout", all["connect_timeout"]);
     s.stallTimeoutSeconds = positiveSeconds("stall_timeout", all["stall_timeout"]);
     s.client.mqttPort = wholeNumber("mqtt_port", all["mqtt_port"], 1, 65535, "a port from 1 to 65535");
+    s.maxRecordBytes = positiveBytes("max_record_bytes", all["max_record_bytes"]);
+    s.maxPictureBytes = positiveBytes("max_picture_bytes", all["max_picture_bytes"]);
     return s;
 }
 

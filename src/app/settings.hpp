@@ -1,6 +1,7 @@
 #pragma once
 // The client's settings: flags beat KEST_* environment variables, which beat the config file
 // ($XDG_CONFIG_HOME/kest/config.toml), which beats the built-in defaults.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,9 @@ struct AppSettings {
     std::string facebookClientToken;
     int connectTimeoutSeconds = 15;
     int stallTimeoutSeconds = 60;
+    // Bounds of one answer after decompression: records and other texts, downloaded pictures.
+    std::size_t maxRecordBytes = 8u << 20;
+    std::size_t maxPictureBytes = 16u << 20;
 };
 
 // Values given on the command line, by file key ("server", "data_dir", ...).

@@ -19,12 +19,52 @@ LogSink& currentSink() {
     return sink;
 }
 
+// Bytes 0x80-0xBF continue a UTF-8 sequence; a cut must not split one.
+std::size_t cutBefore(std::string_view text, std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+}
+
 void emit(std::string_view line, bool isError) {
+    const std::string safe = safeLogText(line);
     std::lock_guard lock(sinkMutex());
-    if (currentSink()) currentSink()(line, isError);
+    if (currentSink()) currentSink()(safe, isError);
 }
 
 }  // namespace
+
+std::string safeLogText(std::string_view line) {
+    std::string out;
+    if (line.size() <= kLongLogLine) {
+        out.reserve(line.size());
+        appendEscaped(out, line);
+        return out;
+    }
+    appendEscaped(out, line.substr(0, cutBefore(line, kLongLogLineKept)));
+    out += "... (" + std::to_string(line.size()) + " bytes in all)";
+    return out;
+}
 
 void logLine(std::string_view line) { emit(line, false); }
 void logError(std::string_view line) { emit(line, true); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/log.hpp"
 #include "net/pref_keys.hpp"
 
 namespace kest::net {
@@ -32,7 +33,11 @@ std::string_view sessionPiece(std::string_view value) {
 void GetSessionId(const platform::HeaderList& responseHeaders, platform::Prefs& prefs) {
     for (const auto& [name, value] : responseHeaders) {
         if (!equalsIgnoringCase(name, "SET-COOKIE")) continue;
-        if (const auto piece = sessionPiece(value); !piece.empty()) prefs.set(prefkey::cookie, piece);
+        const auto piece = sessionPiece(value);
+        if (piece.empty()) continue;
+        if (auto written = prefs.set(prefkey::cookie, piece); !written) {
+            logError("net: the sign-in could not be kept: " + written.error + "; the stored session stays");
+        }
     }
 }
 

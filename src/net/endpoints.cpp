@@ -80,4 +80,10 @@ platform::HttpRequest plainGet(std::string url) {
     return request;
 }
 
+platform::HttpRequest pictureGet(std::string url) {
+    platform::HttpRequest request = plainGet(std::move(url));
+    request.answerKind = platform::AnswerKind::Picture;
+    return request;
+}
+
 }  // namespace kest::net

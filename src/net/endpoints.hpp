@@ -60,5 +60,7 @@ platform::HttpRequest buildRequest(std::string_view domain, Endpoint endpoint,
 
 // A GET to an address outside the activity server (pictures, the tag server): no headers.
 platform::HttpRequest plainGet(std::string url);
+// The same for a picture download, whose answer may be larger than a record's.
+platform::HttpRequest pictureGet(std::string url);
 
 }  // namespace kest::net

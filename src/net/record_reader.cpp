@@ -12,6 +12,7 @@
 
 #include "engine/log.hpp"
 #include "net/record_fields.hpp"
+#include "net/utf8.hpp"
 
 namespace kest::net {
 namespace {
@@ -131,7 +132,8 @@ std::optional<R> readRecord(std::string_view text) {
     if (text.empty()) return std::nullopt;
     json root;
     try {
-        root = json::parse(text.begin(), text.end());
+        const std::string readable = lenientUtf8(text);
+        root = json::parse(readable);
     } catch (const json::exception& e) {  // syntax errors and numbers beyond a double
         throw ReadError(std::string("answer is not JSON: ") + e.what());
     }

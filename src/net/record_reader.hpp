@@ -17,6 +17,7 @@ public:
 };
 
 // No record for an empty text; throws ReadError for a broken answer. Unknown keys are ignored.
+// Ill-formed UTF-8 reads as U+FFFD, so one bad byte costs one letter, not the answer.
 // A value of the wrong kind is converted where the meaning is plain (numeric text for a number,
 // a fraction for an int is truncated, 0/1 or "true"/"false" for a bool, a number for a text);
 // otherwise the field keeps its default and one log line names it.

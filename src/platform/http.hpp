@@ -11,12 +11,16 @@ namespace kest::platform {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// What an answer is expected to hold. The service bounds each kind's size on its own terms.
+enum class AnswerKind { Record, Picture };
+
 struct HttpRequest {
     std::string method = "GET";   // "GET" or "POST"
     std::string url;              // sent exactly as given
     HeaderList headers;           // the caller's own headers, in order
     std::string body;             // POST only; sent with Content-Length, never chunked
     std::string contentType;      // POST only
+    AnswerKind answerKind = AnswerKind::Record;
 };
 
 struct HttpResponse {

@@ -39,6 +39,9 @@ TEST(Settings, FlagsBeatEnvironmentBeatsFileBeatsDefaults) {
     EXPECT_EQ(s.connectTimeoutSeconds, 15);
     EXPECT_EQ(s.client.mqttPort, 1883);
     EXPECT_EQ(resolveSettings({}, envOf({{"KEST_MQTT_PORT", "18830"}}), file).client.mqttPort, 18830);
+    EXPECT_EQ(s.maxRecordBytes, 8u << 20);
+    EXPECT_EQ(s.maxPictureBytes, 16u << 20);
+    EXPECT_EQ(resolveSettings({}, envOf({{"KEST_MAX_PICTURE_BYTES", "1000"}}), std::nullopt).maxPictureBytes, 1000u);
     std::filesystem::remove(file);
 }
 
@@ -48,6 +51,7 @@ TEST(Settings, MalformedInputIsRefusedWithItsLine) {
     EXPECT_THROW(resolveSettings({}, envOf({{"KEST_CONNECT_TIMEOUT", "soon"}}), std::nullopt), std::runtime_error);
     for (const char* port : {"0", "65536", "18830x"})
         EXPECT_THROW(resolveSettings({}, envOf({{"KEST_MQTT_PORT", port}}), std::nullopt), std::runtime_error) << port;
+    EXPECT_THROW(resolveSettings({}, envOf({{"KEST_MAX_RECORD_BYTES", "0"}}), std::nullopt), std::runtime_error);
     EXPECT_EQ(parseConfigText("a = \"x \\\"y\\\"\"  \nb = 3 # three\n"), (SettingValues{{"a", "x \"y\""}, {"b", "3"}}));
 }
 
@@ -68,14 +72,23 @@ TEST(CommandLine, ReadsFlagsAndPrefsCommands) {
 TEST(PrefsCommand, NeverPrintsTheSessionCookie) {
     kest::testing::FakePrefs prefs;
     std::ostringstream out;
-    runPrefsCommand(prefs, {"set", "COOKIE", "laravel_session=secret"}, out);
-    runPrefsCommand(prefs, {"set", "name", "陳小明"}, out);
-    runPrefsCommand(prefs, {"get", "COOKIE"}, out);
-    runPrefsCommand(prefs, {"list"}, out);
+    runPrefsCommand(prefs, {"set", "COOKIE", "laravel_session=secret"}, out, out);
+    runPrefsCommand(prefs, {"set", "name", "陳小明"}, out, out);
+    runPrefsCommand(prefs, {"get", "COOKIE"}, out, out);
+    runPrefsCommand(prefs, {"list"}, out, out);
     EXPECT_EQ(prefs.values["COOKIE"], "laravel_session=secret");
     EXPECT_EQ(out.str().find("secret"), std::string::npos);
     EXPECT_NE(out.str().find("name=陳小明"), std::string::npos);
     EXPECT_NE(out.str().find("COOKIE=(hidden, 22 bytes)"), std::string::npos);
+}
+
+TEST(PrefsCommand, FailedWriteExitsNonZeroWithTheReason) {
+    kest::testing::FakePrefs prefs;
+    prefs.failWrites = "database or disk is full";
+    std::ostringstream out, err;
+    EXPECT_EQ(runPrefsCommand(prefs, {"set", "name", "陳小明"}, out, err), 1);
+    EXPECT_EQ(err.str(), "kest: cannot store name: database or disk is full\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(DriverScript, ReadsStepsAndRefusesWhatItCannotDo) {

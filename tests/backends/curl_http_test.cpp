@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <csignal>
@@ -69,6 +70,7 @@ public:
         NoContent,  // a complete 204 answer
         HangUp,     // closes the connection once the head is in, answering nothing
         Silence,    // keeps the connection open without a byte until the client gives up
+        Drip,       // starts an answer, then sends one byte of its body every half second
     };
 
     explicit RawRequestCapture(Reply reply = Reply::NoContent)
@@ -106,6 +108,13 @@ private:
             ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
         } else if (reply_ == Reply::Silence) {
             while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+            }
+        } else if (reply_ == Reply::Drip) {
+            constexpr std::string_view head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+            bool open = ::send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+            for (int i = 0; open && i < 1000; ++i) {
+                std::this_thread::sleep_for(500ms);
+                open = ::send(connection, "{", 1, MSG_NOSIGNAL) > 0;
             }
         }
         ::close(connection);
@@ -239,6 +248,18 @@ private:
         } else if (path == "/final") {
             res.set_header("X-Step", "final");
             res.set_content("final", "text/plain");
+        } else if (path.starts_with("/bytes/")) {
+            res.set_content(std::string(std::stoul(path.substr(7)), 'x'), "application/octet-stream");
+        } else if (path.starts_with("/inflating/")) {
+            // Deflated zeros: a few kilobytes on the wire, the given size once inflated.
+            std::string zeros(std::stoul(path.substr(11)), '\0');
+            std::string packed(compressBound(zeros.size()), '\0');
+            uLongf packedSize = packed.size();
+            compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()),
+                      zeros.size(), Z_BEST_COMPRESSION);
+            packed.resize(packedSize);
+            res.set_header("Content-Encoding", "deflate");
+            res.set_content(packed, "application/json");
         } else if (path == "/slow") {
             slowEntered_.set_value();
             released_.wait_for(kPatience);
@@ -371,6 +392,42 @@ TEST_F(CurlHttpTest, OnlyAFailureBeforeAnyByteWentOutSaysNothingWasSent) {
         EXPECT_EQ(response.nothingSent, c.nothingSent) << response.error;
         EXPECT_EQ(response.error.empty(), c.what == "answered 200") << response.error;
     }
+}
+
+TEST_F(CurlHttpTest, AnswersAreBoundedAfterDecompressionByTheirKind) {
+    CurlHttp bounded(CurlHttp::Options{.maxRecordBytes = 64 << 10, .maxPictureBytes = 256 << 10});
+    auto picture = [](std::string url) {
+        HttpRequest request = get(std::move(url));
+        request.answerKind = kest::platform::AnswerKind::Picture;
+        return request;
+    };
+    struct Case {
+        std::string what;
+        HttpRequest request;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"record within its bound", get(url("/bytes/60000")), ""},
+             {"record past its bound", get(url("/bytes/70000")), "answer too large: more than 65536 bytes"},
+             {"small on the wire, past the bound inflated", get(url("/inflating/10000000")),
+              "answer too large: more than 65536 bytes"},
+             {"picture past a record's bound", picture(url("/bytes/200000")), ""},
+             {"picture past its own bound", picture(url("/bytes/300000")), "answer too large: more than 262144 bytes"},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto response = fetch(c.request, bounded);
+        EXPECT_EQ(response.error, c.error);
+        EXPECT_FALSE(response.nothingSent);
+        EXPECT_EQ(response.body.empty(), !c.error.empty());
+    }
+}
+
+TEST_F(CurlHttpTest, DrippingAnswerFailsLikeAStall) {
+    CurlHttp quick(CurlHttp::Options{.connectTimeout = 1s, .stallTimeout = 1s});
+    RawRequestCapture dripping(RawRequestCapture::Reply::Drip);
+    auto response = fetch(get(dripping.url("/api/app/v1/getActList")), quick);
+    EXPECT_NE(response.error.find("Timeout was reached"), std::string::npos) << response.error;
+    EXPECT_FALSE(response.nothingSent);
 }
 
 TEST_F(CurlHttpTest, CancelledRequestNeverCompletes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,35 @@ TEST_F(SqlitePrefsTest, ValueSurvivesAKillRightAfterSet) {
     SqlitePrefs prefs(file());
     EXPECT_EQ(prefs.get("fbid"), "1234567890");
     EXPECT_EQ(prefs.get("COOKIE"), kCookie);
+}
+
+TEST_F(SqlitePrefsTest, WriteOnAFullDiskReportsFailureAndKeepsTheOldValue) {
+    { SqlitePrefs(file()).set("mbrInfo", "{\"level\":1}"); }
+    // A child whose files may not grow past 64 KiB stands in for a full disk.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int outcome = 1;
+        try {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{64 << 10, 64 << 10};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            kest::testing::LogCapture log;
+            SqlitePrefs prefs(file());
+            auto written = prefs.set("mbrInfo", std::string(1 << 20, 'x'));
+            if (written) outcome = 2;
+            else if (written.error.empty() || log.errors().empty()) outcome = 3;
+            else if (prefs.get("mbrInfo") != "{\"level\":1}") outcome = 4;
+            else outcome = 0;
+        } catch (...) {
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: reported success, 3: no reason or log line, 4: old value lost, 1: threw";
+    EXPECT_EQ(SqlitePrefs(file()).get("mbrInfo"), "{\"level\":1}");
 }
 
 TEST_F(SqlitePrefsTest, ProtectedValuesAreNeverOnDiskInClear) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_prefs.hpp"
+#include "support/log_capture.hpp"
 
 namespace kest::net {
 namespace {
@@ -54,6 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "old"},
         CaptureCase{"NoHeaders", {}, "old"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST(CookieCaptureFailure, AWriteThatFailsIsLoggedWithoutTheCookie) {
+    kest::testing::FakePrefs prefs;
+    prefs.set("COOKIE", "old");
+    prefs.failWrites = "database or disk is full";
+    kest::testing::LogCapture log;
+    GetSessionId({{"Set-Cookie", "laravel_session=s3cr3t; path=/"}}, prefs);
+    EXPECT_EQ(prefs.get("COOKIE"), "old");
+    EXPECT_EQ(log.errors(), std::vector<std::string>{
+                                "net: the sign-in could not be kept: database or disk is full; the stored session stays"});
+}
 
 }  // namespace
 }  // namespace kest::net

@@ -42,18 +42,36 @@ struct Transfer {
     HttpRequest request;  // curl reads the POST body from here, so it lives as long as the handle
     std::function<void(HttpResponse)> done;
     HttpResponse response;
+    std::size_t maxBytes = 0;       // headers and decompressed body together
+    std::size_t receivedBytes = 0;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, SlistFree> headerList;
     std::unique_ptr<CURL, EasyCleanup> easy;  // declared last: cleaned up before what it points at
 };
 
+// Counts what arrives against the answer's bound; curl hands the body over decompressed, so a
+// small compressed answer cannot inflate past it. Returning less than given aborts the transfer.
+bool admit(Transfer& t, size_t bytes) {
+    if (bytes > t.maxBytes - t.receivedBytes) {
+        t.tooLarge = true;
+        return false;
+    }
+    t.receivedBytes += bytes;
+    return true;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
+    auto& t = *static_cast<Transfer*>(user);
+    if (!admit(t, size * count)) return 0;
+    t.response.body.append(data, size * count);
     return size * count;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    addHeaderLine(static_cast<Transfer*>(user)->response.headers, std::string_view(data, size * count));
+    auto& t = *static_cast<Transfer*>(user);
+    if (!admit(t, size * count)) return 0;
+    addHeaderLine(t.response.headers, std::string_view(data, size * count));
     return size * count;
 }
 
@@ -102,6 +120,7 @@ bool nothingWritten(CURL* easy) {
 std::string configure(Transfer& t, const CurlHttp::Options& options) {
     const HttpRequest& r = t.request;
     if (r.method != "GET" && r.method != "POST") return "unsupported method " + r.method;
+    t.maxBytes = r.answerKind == platform::AnswerKind::Picture ? options.maxPictureBytes : options.maxRecordBytes;
     t.easy.reset(curl_easy_init());
     if (!t.easy || !buildHeaderList(t)) return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
 
@@ -121,7 +140,7 @@ std::string configure(Transfer& t, const CurlHttp::Options& options) {
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(options.connectTimeout).count()));
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_LIMIT, CurlHttp::kStallBytesPerSecond);
     set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallTimeout.count()));
     set(CURLOPT_ACCEPT_ENCODING, "");
     set(CURLOPT_HTTPHEADER, t.headerList.get());
@@ -213,6 +232,9 @@ struct CurlHttp::Worker {
         t.response.status = static_cast<int>(status);
         if (result == CURLE_OK) {
             t.response.error = errorTextForStatus(t.response.status);
+        } else if (t.tooLarge) {
+            t.response.error = "answer too large: more than " + std::to_string(t.maxBytes) + " bytes";
+            t.response.body = {};
         } else {
             t.response.error = transportError(result, t.errorBuffer);
             t.response.nothingSent = nothingWritten(easy);

@@ -169,7 +169,7 @@ std::string SqlitePrefs::get(std::string_view key) const {
     return {};
 }
 
-void SqlitePrefs::set(std::string_view key, std::string_view value) {
+platform::PrefWrite SqlitePrefs::set(std::string_view key, std::string_view value) {
     const bool secret = protectedKeys_.contains(key);
     const std::string sealed = secret ? box_->seal(value) : std::string();
     StatementUse use(db_->upsert);
@@ -179,7 +179,10 @@ void SqlitePrefs::set(std::string_view key, std::string_view value) {
     } else {
         use.bindText(2, value);
     }
-    if (use.step() != SQLITE_DONE) logError("prefs: cannot store \"" + std::string(key) + "\": " + db_->error());
+    if (use.step() == SQLITE_DONE) return {};
+    platform::PrefWrite failed{db_->error()};
+    logError("prefs: cannot store \"" + std::string(key) + "\": " + failed.error + "; its previous value stays");
+    return failed;
 }
 
 std::vector<std::string> SqlitePrefs::keys() const {

@@ -27,8 +27,8 @@ public:
     SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
     std::string get(std::string_view key) const override;
-    // Returns once the value is on disk. A failure is logged; the previous value then stays.
-    void set(std::string_view key, std::string_view value) override;
+    // Returns once the value is on disk. A failure is also logged; the previous value stays.
+    platform::PrefWrite set(std::string_view key, std::string_view value) override;
     std::vector<std::string> keys() const override;
 
 private:
