@@ -217,7 +217,7 @@ TEST_F(RewardTest, OnlyWebAddressesGoToTheBrowser) {
         world.input().pointerUp({});
         world.step(1.f / 60);
         world.input().clearHoverOverride();
-        EXPECT_TRUE(log.has(std::string("url: ") + c.url));
+        EXPECT_TRUE(log.has(kest::safeLogText(std::string("url: ") + c.url)));  // the log escapes the newline
         EXPECT_EQ(system.opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{});
         world.loadSceneNow("Empty");
     }
