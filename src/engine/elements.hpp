@@ -91,8 +91,14 @@ public:
         auto it = flags.find(flag);
         return it != flags.end() && it->second;
     }
+    // Starts `stateName` from its beginning, also when it is the state already playing.
+    void play(const std::string& stateName) {
+        state = stateName;
+        ++plays;
+    }
     std::map<std::string, bool> flags;
     std::string state;
+    int plays = 0;  // grows with every play(), so that a restart can be told from a running state
 };
 
 enum class ParticleStyle { Fireworks, Stars, Sparkle };

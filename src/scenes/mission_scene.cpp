@@ -9,17 +9,6 @@ namespace kest::scenes {
 
 namespace {
 
-struct LevelBadge {
-    const char* title;
-    engine::Color color;
-};
-
-constexpr LevelBadge kBadges[6] = {
-    {"新手任務員", {0.8f, 0.8f, 0.8f, 1}}, {"銅牌任務員", {0.8f, 0.5f, 0.3f, 1}},
-    {"銀牌任務員", {0.85f, 0.87f, 0.9f, 1}}, {"金牌任務員", {1, 0.84f, 0.3f, 1}},
-    {"白金任務員", {0.75f, 0.95f, 1, 1}},    {"鑽石任務員", {0.6f, 0.85f, 1, 1}},
-};
-
 // The mission's tile, placed by hand: it drops onto the middle of the board, larger than a
 // list tile, and its mission id of 0 makes a tap start the trigger once the mission begins.
 engine::SceneObject& missionTile(engine::World& world) {
@@ -41,16 +30,7 @@ void buildMissionScene(engine::World& world) {
     auto& manager = world.create("MissionManager").add<hex::MissionManager>();
     manager.missionHex = missionTile(world).self();
 
-    engine::Ref<engine::SceneObject>* panels[] = {&manager.Panel0, &manager.Panel1, &manager.Panel2,
-                                                  &manager.Panel3, &manager.Panel4, &manager.Panel5};
-    for (int level = 0; level < 6; ++level) {
-        auto& badge = screenText(world, "Panel" + std::to_string(level), kBadges[level].title,
-                                 {0.55f, 0.04f, 0.4f, 0.05f}, 0.032f);
-        badge.color = kBadges[level].color;
-        badge.align = engine::Align::Right;
-        badge.object().setActive(false);
-        *panels[level] = badge.object().self();
-    }
+    levelBadges(world, {&manager.Panel0, &manager.Panel1, &manager.Panel2, &manager.Panel3, &manager.Panel4, &manager.Panel5});
 
     auto managerRef = manager.object().ref<hex::MissionManager>();
     screenButton(world, "BackButton", "返回", {0.04f, 0.04f, 0.22f, 0.06f}, [managerRef] {

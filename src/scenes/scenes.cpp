@@ -2,6 +2,7 @@
 
 #include "scenes/activity_mice_scene.hpp"
 #include "scenes/hex_main_scene.hpp"
+#include "scenes/keeper_scenes.hpp"
 #include "scenes/light_scene.hpp"
 #include "scenes/login_scene.hpp"
 #include "scenes/mission_scene.hpp"
@@ -16,12 +17,13 @@ void registerScenes(engine::World& world) {
     world.registerScene("Mission", buildMissionScene);
     world.registerScene("Reward", buildRewardScene);
     world.registerScene("ActivityMice", buildActivityMiceScene);
+    world.registerScene("keeper_question", buildQuestionScene);
+    world.registerScene("keeper_survey", buildSurveyScene);
     world.registerScene("keeper_mqtt", buildLightScene);
     world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
     world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
     static const std::pair<const char*, const char*> comingSoon[] = {
-        {"trigger_qr_api", "掃描 QR Code"}, {"trigger_qr_match", "掃描 QR Code"}, {"keeper_question", "問答"},
-        {"keeper_survey", "問卷"},          {"keeper_photo", "拍照分享"},
+        {"trigger_qr_api", "掃描 QR Code"}, {"trigger_qr_match", "掃描 QR Code"}, {"keeper_photo", "拍照分享"},
         {"WebView", "活動網頁"},            {"UserInfo", "會員資訊"},
         {"Redeem", "兌換獎品"},
     };

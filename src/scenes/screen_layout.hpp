@@ -1,5 +1,6 @@
 #pragma once
 // Small builders for screen elements, in fractions of a portrait window.
+#include <array>
 #include <functional>
 #include <string>
 
@@ -14,5 +15,9 @@ engine::Button& screenButton(engine::World& world, const std::string& name, cons
                              std::function<void()> onClick, engine::SceneObject* parent = nullptr);
 // A full-window picture behind everything else.
 engine::Image& background(engine::World& world, const std::string& name, engine::Color color);
+
+// "Panel0" … "Panel5": the hidden badges of member levels 0 to 5 in the top right corner,
+// handed to the scene controller that shows the member's own.
+void levelBadges(engine::World& world, std::array<engine::Ref<engine::SceneObject>*, 6> panels);
 
 }  // namespace kest::scenes

@@ -54,6 +54,7 @@ TEST_F(ScenesTest, TheTriggerScreenGoesOnToTheKeeper) {
     auto& gm = flow::GameManager::Instance(world);
     gm.msnInfo = net::mission{};
     gm.msnInfo->keeper.push_back({.kpr_type = "question"});
+    gm.msnInfo->keeper.push_back({.kpr_type = "question", .kpr_content = {.type = "blank"}});
     world.loadSceneNow("Trigger");
     world.step(1.f / 60);
     world.input().setHoverOverride(world.find("ContinueButton")->self());

@@ -1,0 +1,188 @@
+#include "keeper/question_board.hpp"
+
+#include <cstdio>
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "keeper/board_text.hpp"
+
+namespace kest::keeper {
+
+using engine::Vec3;
+
+namespace {
+
+constexpr Vec3 kRestingPlace{0, 0, 0.6f};
+constexpr Vec3 kEndPosition{3, 0, 0.6f};
+
+std::string vectorText(const Vec3& v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+    return text;
+}
+
+void show(const engine::Ref<engine::SceneObject>& holder, bool visible) {
+    if (auto* o = holder.get()) o->setActive(visible);
+}
+
+}  // namespace
+
+void QuestionBoard::Awake() {
+    const Vec3 offset = object().position() - kRestingPlace;
+    centerDirec = offset.normalized();
+    logLine("centerDirec " + vectorText(offset));
+    for (auto* part : {&txtError, &inputField, &dropdown, &dropdown2}) show(*part, false);
+
+    // The controls of a copy call the copy, not the template they were made from.
+    auto self = object().ref<QuestionBoard>();
+    if (auto* first = list(dropdown))
+        first->onChanged = [self](int) {
+            if (auto* b = self.get()) b->OnDropDownChanged();
+        };
+    if (auto* submit = submitControl ? submitControl->get<engine::Button>() : nullptr)
+        submit->onClick = [self] {
+            if (auto* b = self.get()) b->SendAnswer();
+        };
+}
+
+engine::Dropdown* QuestionBoard::list(const engine::Ref<engine::SceneObject>& holder) const {
+    return holder ? holder->get<engine::Dropdown>() : nullptr;
+}
+
+void QuestionBoard::SetQuestion(net::missionKeeperContent q) {
+    const std::string question = trimmed(q.question);
+    logLine("question " + question);
+    if (auto* text = txtQeustion.get()) text->text = question;
+    for (auto& option : q.options) option = trimmed(option);
+    kpr_content = std::move(q);
+    const auto& content = *kpr_content;
+
+    engine::Dropdown* first = list(dropdown);
+    auto fillFirst = [&](bool mainPartsOnly) {
+        if (!first) return;
+        for (const auto& option : content.options)
+            first->options.push_back(mainPartsOnly ? splitAll(option, '/').front() : option);
+        show(dropdown, true);
+    };
+    const std::string& type = content.type;
+    if (type == "list") {
+        fillFirst(false);
+        if (first) first->value = 0;
+    } else if (type == "nested") {
+        fillFirst(true);
+        if (first) first->value = 0;
+        OnDropDownChanged();
+    } else if (type == "single" || type == "multiple" || type == "question") {
+        fillFirst(false);
+    } else if (type == "blank") {
+        show(inputField, true);
+    }
+}
+
+void QuestionBoard::OnDropDownChanged() {
+    if (!kpr_content || kpr_content->type != "nested") return;
+    engine::Dropdown* second = list(dropdown2);
+    engine::Dropdown* first = list(dropdown);
+    if (!second || !first) return;
+    show(dropdown2, false);
+    second->options.clear();
+    const auto& options = kpr_content->options;
+    if (first->value < 0 || std::size_t(first->value) >= options.size()) {
+        logError("QuestionBoard: no option at the list's position " + std::to_string(first->value) + "; the second list stays empty");
+        return;
+    }
+    auto parts = splitAll(options[std::size_t(first->value)], '/');
+    second->options.assign(parts.begin() + 1, parts.end());
+    second->value = 0;
+    show(dropdown2, true);
+}
+
+void QuestionBoard::SendAnswer() {
+    if (leaving_ || !kpr_content) return;  // a board on its way out no longer answers
+    const std::string& type = kpr_content->type;
+    auto entryText = [](const engine::Dropdown* d) {
+        if (!d || d->value < 0 || std::size_t(d->value) >= d->options.size()) return std::string();
+        return trimmed(d->options[std::size_t(d->value)]);
+    };
+    std::string answer;
+    if (type == "list" || type == "single" || type == "multiple" || type == "question") {
+        const engine::Dropdown* first = list(dropdown);
+        answer = std::to_string((first ? first->value : 0) + 1);
+    } else if (type == "nested") {
+        // A main option without "/" leaves the second list empty: its part is then empty.
+        answer = entryText(list(dropdown)) + "/" + entryText(list(dropdown2));
+    } else if (type == "blank") {
+        const auto* field = inputField ? inputField->get<engine::InputField>() : nullptr;
+        if (field) answer = field->text;
+    }
+    auto keepers = world().findWithTag("surveyManager");
+    if (keepers.empty()) {
+        logError("QuestionBoard: no object tagged surveyManager; the answer is dropped");
+        return;
+    }
+    keepers.front()->send("GetAnswer", answer);
+}
+
+void QuestionBoard::SetError(std::string error) {
+    logLine("get err: " + error);
+    if (auto* holder = txtError.get()) {
+        if (auto* text = holder->get<engine::Text>()) text->text = error;
+        holder->setActive(true);
+    }
+}
+
+void QuestionBoard::FlyIn() { object().start(FlyInTask()); }
+
+void QuestionBoard::FlyAway() {
+    leaving_ = true;
+    object().start(FlyAwayTask());
+}
+
+engine::Task<> QuestionBoard::FlyInTask() {
+    for (;;) {
+        const Vec3 d = (object().position() - centerPos).normalized();
+        if (!d.approxEquals(centerDirec)) break;  // reached or passed the centre
+        object().translate(-d * (movementSpeed * world().deltaTime()));
+        co_await engine::nextFrame();
+    }
+    object().setPosition(centerPos);
+}
+
+engine::Task<> QuestionBoard::FlyAwayTask() {
+    for (;;) {
+        const Vec3 d = (object().position() - kEndPosition).normalized();
+        // Removed at the end of this frame, which also ends the task.
+        if (!d.approxEquals(centerDirec) && !object().destroyPending()) world().destroy(object());
+        object().translate(-d * (movementSpeed * 2 * world().deltaTime()));
+        co_await engine::nextFrame();
+    }
+}
+
+const engine::MessageTable* QuestionBoard::messages() const {
+    using engine::handler;
+    static const auto table = engine::MessageTable::of<QuestionBoard>({
+        {"SetQuestion", handler(&QuestionBoard::SetQuestion)},
+        {"SetError", handler(&QuestionBoard::SetError)},
+        {"FlyIn", handler(&QuestionBoard::FlyIn)},
+        {"FlyAway", handler(&QuestionBoard::FlyAway)},
+    });
+    return &table;
+}
+
+void QuestionBoard::remap(const engine::CopyRemap& m) {
+    m(txtError);
+    m(txtQeustion);
+    m(dropdown);
+    m(dropdown2);
+    m(inputField);
+    m(submitControl);
+}
+
+QuestionBoard* currentBoard(engine::World& world) {
+    QuestionBoard* newest = nullptr;
+    for (QuestionBoard* b : world.findBehaviours<QuestionBoard>())
+        if (!b->leaving() && !b->object().destroyPending()) newest = b;
+    return newest;
+}
+
+}  // namespace kest::keeper
