@@ -40,7 +40,7 @@ void BoardKeeper::showLevelPanel() {
 }
 
 const std::vector<net::missionKeeper>& BoardKeeper::keeper() const {
-    auto* gm = GameManager::Existing();
+    auto* gm = GameManager::Existing(world());
     return gm && gm->msnInfo ? gm->msnInfo->keeper : kNoKeepers;
 }
 
