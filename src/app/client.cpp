@@ -1,11 +1,13 @@
 #include "app/client.hpp"
 
+#include "backends/camera/picture_camera.hpp"
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
+#include "backends/zxing/zxing_qr.hpp"
 #include "platform/facebook.hpp"
 #include "platform/push.hpp"
 #include "scenes/scenes.hpp"
@@ -15,6 +17,19 @@ namespace kest::app {
 std::unique_ptr<platform::Prefs> openPrefs(const AppSettings& settings) {
     return std::make_unique<backends::SqlitePrefs>(settings.dataDir / "prefs.db");
 }
+
+namespace {
+
+std::unique_ptr<platform::Camera> openCamera(const AppSettings& settings) {
+    if (settings.camera.empty()) return nullptr;
+    backends::PictureCamera::Options options;
+    options.source = settings.camera;
+    options.framesPerSecond = settings.cameraFramesPerSecond;
+    options.frontFacing = settings.cameraFrontFacing;
+    return std::make_unique<backends::PictureCamera>(options);
+}
+
+}  // namespace
 
 Client::Client(const AppSettings& settings) {
     backends::CurlHttp::Options httpOptions;
@@ -32,8 +47,12 @@ Client::Client(const AppSettings& settings) {
     ethereumHttp_ = std::make_unique<backends::CurlHttp>(
         backends::CurlHttp::Options{.connectTimeout = std::chrono::seconds(5), .stallTimeout = std::chrono::seconds(20)});
     ethereum_ = std::make_unique<backends::EthClient>(*ethereumHttp_);
+    camera_ = openCamera(settings);
+    qr_ = std::make_unique<backends::ZxingQr>();
 
     engine::Services services;
+    services.camera = camera_.get();
+    services.qr = qr_.get();
     services.http = http_.get();
     services.ethereum = ethereum_.get();
     services.prefs = prefs_.get();

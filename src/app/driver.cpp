@@ -1,9 +1,11 @@
 #include "app/driver.hpp"
 
 #include <charconv>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
+#include "backends/camera/picture_camera.hpp"
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
@@ -104,6 +106,12 @@ private:
                 co_await engine::nextFrame();
                 co_await engine::nextFrame();
                 if (!world().view().screenshotPath.empty()) failure = "no window took the screenshot";
+            } else if (s.verb == "camera") {
+                auto* pictures = dynamic_cast<backends::PictureCamera*>(world().services().camera);
+                std::error_code missing;
+                if (!pictures) failure = "the camera is no picture camera (run with --camera)";
+                else if (!std::filesystem::exists(s.args.at(0), missing)) failure = "no picture at " + s.args[0];
+                else pictures->setSource(s.args[0]);
             } else if (s.verb == "expect-stage") {
                 auto* gm = flow::GameManager::Existing(world());
                 std::string actual = gm ? stageName(gm->state) : "none";
@@ -125,7 +133,7 @@ private:
 std::vector<DriverStep> parseDriverScript(const std::string& text) {
     static const std::pair<const char*, std::size_t> verbs[] = {{"wait", 1},     {"wait-scene", 1}, {"wait-tiles", 1},
                                                                 {"tap", 1},      {"tap-tile", 1},   {"expect-stage", 1},
-                                                                {"click", 2},    {"screenshot", 1}};
+                                                                {"click", 2},    {"screenshot", 1}, {"camera", 1}};
     std::vector<DriverStep> steps;
     std::istringstream in(text);
     std::string line;

@@ -9,6 +9,7 @@
 //   click X Y               press and release at window pixel X, Y (the window's hit test)
 //   screenshot FILE         the window writes a PNG of what it shows (fails when headless)
 //   expect-stage NAME       the navigation stage must be NAME (Main, Activity, Mission, …)
+//   camera FILE             puts a picture (or a folder of them) before the picture camera
 // '#' starts a comment. A failed step logs "driver: FAILED …" and ends the run with exit 1.
 #include <memory>
 #include <string>

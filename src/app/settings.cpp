@@ -47,6 +47,8 @@ constexpr Key kKeys[] = {
     {"stall_timeout", "KEST_STALL_TIMEOUT"},   {"facebook_client_token", "KEST_FACEBOOK_CLIENT_TOKEN"},
     {"mqtt_port", "KEST_MQTT_PORT"},
     {"max_record_bytes", "KEST_MAX_RECORD_BYTES"}, {"max_picture_bytes", "KEST_MAX_PICTURE_BYTES"},
+    {"camera", "KEST_CAMERA"},         {"camera_fps", "KEST_CAMERA_FPS"},
+    {"camera_facing", "KEST_CAMERA_FACING"},
 };
 
 const SettingValues kDefaults = {
@@ -61,6 +63,8 @@ const SettingValues kDefaults = {
     {"mqtt_port", "1883"},
     {"max_record_bytes", "8388608"},
     {"max_picture_bytes", "16777216"},
+    {"camera_fps", "30"},
+    {"camera_facing", "back"},
 };
 
 // `key`'s whole number from `low` to `high`; `meaning` names the range for the error.
@@ -79,6 +83,12 @@ int positiveSeconds(const std::string& key, const std::string& text) {
 std::size_t positiveBytes(const std::string& key, const std::string& text) {
     return static_cast<std::size_t>(
         wholeNumber(key, text, 1, std::numeric_limits<int>::max(), "a whole number of bytes above 0"));
+}
+
+bool frontFacing(const std::string& text) {
+    if (text != "front" && text != "back")
+        throw std::runtime_error("setting camera_facing must be front or back, not \"" + text + "\"");
+    return text == "front";
 }
 
 }  // namespace
@@ -149,6 +159,9 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.client.mqttPort = wholeNumber("mqtt_port", all["mqtt_port"], 1, 65535, "a port from 1 to 65535");
     s.maxRecordBytes = positiveBytes("max_record_bytes", all["max_record_bytes"]);
     s.maxPictureBytes = positiveBytes("max_picture_bytes", all["max_picture_bytes"]);
+    s.camera = all["camera"];
+    s.cameraFramesPerSecond = wholeNumber("camera_fps", all["camera_fps"], 1, 1000, "a whole number of frames a second from 1 to 1000");
+    s.cameraFrontFacing = frontFacing(all["camera_facing"]);
     return s;
 }
 

@@ -23,6 +23,10 @@ struct AppSettings {
     // Bounds of one answer after decompression: records and other texts, downloaded pictures.
     std::size_t maxRecordBytes = 8u << 20;
     std::size_t maxPictureBytes = 16u << 20;
+    // A picture or folder of pictures that stands in for the camera; empty uses the webcams.
+    std::filesystem::path camera;
+    int cameraFramesPerSecond = 30;
+    bool cameraFrontFacing = false;  // the facing the picture camera reports
 };
 
 // Values given on the command line, by file key ("server", "data_dir", ...).

@@ -26,6 +26,9 @@ struct Settings {
     std::string version;        // the client's own version text
     std::string graphUrl;       // base address of the Facebook Graph API
     int mqttPort = 1883;        // port of the light keeper's broker
+    // The screen the scenes are laid out for, in pixels (the window's size on the desktop).
+    int screenWidth = 540;
+    int screenHeight = 960;
 };
 
 // Non-owning; the composition root keeps the services alive longer than the world.

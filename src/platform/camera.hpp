@@ -25,6 +25,9 @@ class Camera {
 public:
     virtual ~Camera() = default;
     virtual std::vector<CameraDevice> devices() = 0;
+    // Asks the user to allow camera use; the desktop allows it without asking.
+    virtual bool requestPermission() { return true; }
+    // An empty name starts the platform's default camera.
     virtual bool start(const std::string& deviceName, int requestedWidth, int requestedHeight) = 0;
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;

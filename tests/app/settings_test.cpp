@@ -101,3 +101,18 @@ TEST(DriverScript, ReadsStepsAndRefusesWhatItCannotDo) {
     EXPECT_THROW(parseDriverScript("tap-tile two"), std::invalid_argument);
     EXPECT_THROW(parseDriverScript("tap"), std::invalid_argument);
 }
+
+TEST(Settings, CameraFlagsPictureRateAndFacing) {
+    auto cl = parseCommandLine({"--camera", "qr.png", "--camera-fps", "12", "--camera-facing", "front"});
+    auto s = resolveSettings(cl.settings, envOf({{"KEST_CAMERA", "other.png"}}), std::nullopt);
+    EXPECT_EQ(s.camera, "qr.png");
+    EXPECT_EQ(s.cameraFramesPerSecond, 12);
+    EXPECT_TRUE(s.cameraFrontFacing);
+    auto defaults = resolveSettings({}, envOf({{"KEST_CAMERA", "folder"}}), std::nullopt);
+    EXPECT_EQ(defaults.camera, "folder");
+    EXPECT_EQ(defaults.cameraFramesPerSecond, 30);
+    EXPECT_FALSE(defaults.cameraFrontFacing);
+    EXPECT_THROW(resolveSettings({{"camera_facing", "side"}}, envOf({}), std::nullopt), std::runtime_error);
+    EXPECT_THROW(resolveSettings({{"camera_fps", "0"}}, envOf({}), std::nullopt), std::runtime_error);
+    EXPECT_EQ(parseDriverScript("camera tools/demo/qr/a.png\n")[0].args, (std::vector<std::string>{"tools/demo/qr/a.png"}));
+}

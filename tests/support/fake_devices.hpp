@@ -19,8 +19,11 @@ namespace kest::testing {
 class FakeCamera : public platform::Camera {
 public:
     std::vector<platform::CameraDevice> devices() override { return deviceList; }
-    bool start(const std::string& name, int, int) override {
+    bool requestPermission() override { return permission; }
+    bool start(const std::string& name, int width, int height) override {
         started = name;
+        requestedWidth = width;
+        requestedHeight = height;
         playing = true;
         return true;
     }
@@ -35,7 +38,9 @@ public:
     std::vector<platform::CameraDevice> deviceList;
     std::deque<platform::CameraFrame> frames;
     std::string started;
+    int requestedWidth = 0, requestedHeight = 0;
     bool playing = false;
+    bool permission = true;
 };
 
 // Decodes a frame whose first pixel's red value indexes `codes`; encodes by recording.
