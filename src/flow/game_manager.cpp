@@ -198,6 +198,7 @@ void GameManager::ToggleUserMenu() {
     }
     if (anim->getBool("Open")) {
         anim->setBool("Open", false);
+        if (engine::SceneObject* back = world().find("BackTile")) back->send("Return");
         if (state == KestState::Activity) object().start(WebGetMissionList(selectActId));
         else if (state == KestState::Main) object().start(WebGetActList());
     } else {

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kPleaseSignIn = "請使用Facebook帳號登入";
 constexpr const char* kWelcome = ", 歡迎您";
+constexpr const char* kCannotSignIn = "無法登入，請稍後再試";
 constexpr const char* kProfileQuery = "/me?fields=id,name,email,picture";
 
 const char* trueFalse(bool b) { return b ? "True" : "False"; }
@@ -157,13 +158,21 @@ Task<> LoginHandler::KestLogin(std::string url) {
     if (!login) throw net::ReadError("empty sign-in answer");
     if (login->retCode == 0) {
         net::GetSessionId(answer.headers, prefs);
+        if (prefs.get(net::prefkey::cookie).empty()) {
+            // The board would find no session and send the user back here, which signs in again:
+            // a loop. Stop here and let the user try again.
+            logError("login: the server accepted the sign-in but sent no session cookie; staying on the login screen");
+            object().start(ShowMessage(kCannotSignIn, 0, 0));
+            if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
+            co_return;
+        }
         prefs.set(net::prefkey::retcodeLog, "0");
         if (auto* logo = kestLogo.get()) logo->send("SpeedUp");
         co_await engine::seconds(1.5);
         world().loadScene("hexMain");
     } else {
         logLine("login error " + login->response);
-        object().start(ShowMessage("無法登入，請稍後再試\n" + login->response, 0, 0));
+        object().start(ShowMessage(kCannotSignIn + ("\n" + login->response), 0, 0));
     }
 }
 

@@ -15,6 +15,9 @@ using flow::KestState;
 
 namespace {
 
+// How far off its place a tile placed by the scene waits while sent away.
+constexpr float kParkingDistance = 6;
+
 void colourDrawables(SceneObject& object, Color col) {
     for (auto& b : object.behaviours())
         if (auto* drawable = dynamic_cast<engine::Drawable*>(b.get())) drawable->color = col;
@@ -61,15 +64,27 @@ void HexBehaviour::SetCountDown(const std::string& timeleft) {
 
 // ---- actions
 
-void HexBehaviour::FlyAway() { object().start(MoveAway()); }
+void HexBehaviour::FlyAway() { awayTask = object().start(MoveAway()); }
+
+void HexBehaviour::Return() {
+    if (!placedByScene) return;
+    object().stop(awayTask);
+    object().stop(moveTask);
+    moveTask = object().start(MoveTowardsCenter(centerPos));
+}
 void HexBehaviour::Pressed() { object().start(MovePressed()); }
 void HexBehaviour::Released() { object().start(MoveReleased()); }
 
 // ---- hooks
 
 void HexBehaviour::Start() {
-    // The home board's back tile stays where the scene put it.
-    if (GameManager::Instance(world()).state == KestState::Main && activityId == 0 && missionId == -1) return;
+    if (placedByScene) {
+        // Already at its place; its way out and back runs straight out from the board's centre.
+        centerDirec = Vec3{centerPos.x, 0, centerPos.z}.normalized();
+        if (centerDirec.magnitude() < 0.5f) centerDirec = {0, 0, -1};
+        startPos = centerPos + centerDirec * kParkingDistance;
+        return;
+    }
     startPos = object().position();
     centerDirec = (startPos - centerPos).normalized();
     moveTask = object().start(MoveTowardsCenter(centerPos));
@@ -139,6 +154,7 @@ const engine::MessageTable* HexBehaviour::messages() const {
         {"SetColor", handler(&HexBehaviour::SetColor)},
         {"SetCountDown", handler(&HexBehaviour::SetCountDown)},
         {"FlyAway", handler(&HexBehaviour::FlyAway)},
+        {"Return", handler(&HexBehaviour::Return)},
         {"Pressed", handler(&HexBehaviour::Pressed)},
         {"Released", handler(&HexBehaviour::Released)},
     });
@@ -171,7 +187,13 @@ Task<> HexBehaviour::MoveTowardsCenter(Vec3 target) {
 Task<> HexBehaviour::MoveAway() {
     for (;;) {
         Vec3 d = (object().position() - startPos).normalized();
-        if (d.approxEquals(centerDirec)) world().destroy(object());  // passed the start going out
+        if (d.approxEquals(centerDirec)) {  // passed the start going out
+            if (placedByScene) {
+                object().setPosition(startPos);
+                co_return;
+            }
+            world().destroy(object());
+        }
         object().translate(-d * movementSpeed * 2 * world().deltaTime());
         co_await engine::nextFrame();
     }

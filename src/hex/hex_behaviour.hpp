@@ -2,7 +2,8 @@
 // One hexagonal tile of the board: it flies in to its resting place, stops when it touches
 // another tile, sinks while pressed, opens what it stands for when tapped (by the navigation
 // stage), shows a title, a description and a countdown line, and flies out and removes itself
-// when sent away.
+// when sent away. A tile the scene placed itself (the back tile) starts at its place instead,
+// waits off the board when sent away and flies back on "Return".
 #include <string>
 
 #include "engine/elements.hpp"
@@ -22,7 +23,9 @@ public:
     engine::Ref<engine::SceneObject> beginButton;  // carries an Image; shown when the mission begins
     int activityId = 0;
     int missionId = 0;  // negative: a back tile
+    bool placedByScene = false;
     engine::TaskHandle moveTask;  // the approach, kept so that a contact can stop it
+    engine::TaskHandle awayTask;
     engine::Vec3 centerDirec;     // unit vector from the resting place towards the start
     engine::Ref<engine::Body> rb;  // taken at the first contact
     engine::Vec3 startPos;
@@ -41,6 +44,7 @@ public:
 
     // ---- actions
     void FlyAway();
+    void Return();  // a tile placed by the scene comes back to its place
     void Pressed();
     void Released();
 

@@ -2,6 +2,7 @@
 #include "scenes/hex_main_scene.hpp"
 
 #include "flow/game_manager.hpp"
+#include "hex/hex_behaviour.hpp"
 #include "scenes/hex_tile.hpp"
 #include "scenes/login_scene.hpp"
 #include "scenes/logo.hpp"
@@ -15,7 +16,7 @@ using engine::Vec3;
 namespace {
 
 // A tile placed by hand with a negative mission id: tapped inside an activity it goes home,
-// in any other stage back into the activity. On the home board it stays where it is.
+// in any other stage back into the activity. The home board has none: it would lead nowhere.
 void buildBackTile(engine::World& world) {
     auto& tile = world.instantiate(hexTileTemplate(world), Vec3{-0.95f, 0, -1.7f}, {});
     tile.name = "BackTile";
@@ -24,6 +25,7 @@ void buildBackTile(engine::World& world) {
     tile.send("SetMissionId", -1);
     tile.send("SetTopic", std::string("返回"));
     tile.send("SetColor", Color{0.35f, 0.35f, 0.4f, 0.7f});
+    tile.get<hex::HexBehaviour>()->placedByScene = true;
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void buildHexMainScene(engine::World& world) {
     gm.updateButton = update.object().self();
     gm.userMenu = menu.self();
 
-    buildBackTile(world);
+    if (flow::GameManager::Instance(world).state != flow::KestState::Main) buildBackTile(world);
 }
 
 }  // namespace kest::scenes

@@ -239,6 +239,7 @@ struct ServerAnswer {
     bool accepted;
     const char* logLine;
     const char* shown;  // the message line after the answer
+    const char* cookieBefore = "laravel_session=old";
 };
 void PrintTo(const ServerAnswer& c, std::ostream* os) { *os << c.name; }
 
@@ -248,7 +249,7 @@ class ServerAnswers : public LoginTest, public ::testing::WithParamInterface<Ser
 
 TEST_P(ServerAnswers, DecideBetweenHomeAndTheButton) {
     const auto& c = GetParam();
-    prefs.values["COOKIE"] = "laravel_session=old";
+    prefs.values["COOKIE"] = c.cookieBefore;
     http.answer(signInWaiting().id, c.answer);
     frame();
     if (c.logLine) {
@@ -278,6 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "laravel_session=fresh", true, nullptr, "陳小明, 歡迎您"},
         ServerAnswer{"acceptedWithoutCookie", FakeHttp::ok(R"({"retCode":0,"response":"ok"})"),
                      "laravel_session=old", true, nullptr, "陳小明, 歡迎您"},
+        ServerAnswer{"acceptedWithoutAnyCookie", FakeHttp::ok(R"({"retCode":0,"response":"ok"})"), "", false,
+                     "login: the server accepted the sign-in but sent no session cookie; staying on the login screen",
+                     "無法登入，請稍後再試", ""},
         ServerAnswer{"failed",
                      FakeHttp::failure("500 Internal Server Error", 500,
                                        R"({"retCode":0,"response":"ok"})"),

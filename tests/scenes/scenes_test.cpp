@@ -40,13 +40,36 @@ TEST_P(EachScene, BuildsWithTheObjectsItsControllersFind) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, EachScene,
-    ::testing::Values(SceneCase{"hexMain", {"GameManager", "MainPanel", "UserMenu", "KestLogo", "UpdateButton", "BackTile"}},
+    ::testing::Values(SceneCase{"hexMain", {"GameManager", "MainPanel", "UserMenu", "KestLogo", "UpdateButton"}},
                       SceneCase{"Mission", {"MissionPanel", "MissionManager", "Panel0", "Panel5"}},
                       SceneCase{"login", {"KestLogo", "FbLogo", "MsgText"}},
                       SceneCase{"ActivityMice", {"Battle_Ctrl"}}, SceneCase{"Trigger", {"ContinueButton"}},
                       SceneCase{"Reward", {"ScreenChange", "againButton", "GotoURL", "moreInfo", "BackToActivity", "level1", "level5",
                                           "star1", "star3", "firework", "finalFirework", "levelText", "SumPoint", "Content"}}),
     [](const auto& info) { return std::string(info.param.scene); });
+
+TEST_F(ScenesTest, OnlyActivityBoardsHaveABackTileAndItComesBackAfterTheMenu) {
+    world.loadSceneNow("hexMain");
+    world.step(1.f / 60);
+    EXPECT_EQ(world.find("BackTile"), nullptr) << "the home board has nowhere to go back to";
+
+    auto& gm = flow::GameManager::Instance(world);
+    gm.state = flow::KestState::Activity;
+    world.loadSceneNow("hexMain");
+    world.step(1.f / 60);
+    engine::SceneObject* back = world.find("BackTile");
+    ASSERT_NE(back, nullptr);
+    const engine::Vec3 place = back->position();
+
+    gm.ToggleUserMenu();  // open: the tiles fly off the board
+    world.stepSeconds(2);
+    ASSERT_EQ(world.find("BackTile"), back);
+    EXPECT_GT((back->position() - place).magnitude(), 3.f);
+
+    gm.ToggleUserMenu();  // closed again
+    world.stepSeconds(2);
+    EXPECT_LT((back->position() - place).magnitude(), 1e-4f);
+}
 
 TEST_F(ScenesTest, TheTriggerScreenGoesOnToTheKeeper) {
     world.loadSceneNow("hexMain");
