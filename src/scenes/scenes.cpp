@@ -8,6 +8,7 @@
 #include "scenes/mission_scene.hpp"
 #include "scenes/reward_scene.hpp"
 #include "scenes/simple_scenes.hpp"
+#include "scenes/trigger_qr_scene.hpp"
 
 namespace kest::scenes {
 
@@ -22,8 +23,10 @@ void registerScenes(engine::World& world) {
     world.registerScene("keeper_mqtt", buildLightScene);
     world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
     world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
+    world.registerScene("trigger_qr_api", buildTriggerQrScene);
+    world.registerScene("trigger_qr_match", buildTriggerQrScene);
     static const std::pair<const char*, const char*> comingSoon[] = {
-        {"trigger_qr_api", "掃描 QR Code"}, {"trigger_qr_match", "掃描 QR Code"}, {"keeper_photo", "拍照分享"},
+        {"keeper_photo", "拍照分享"},
         {"WebView", "活動網頁"},            {"UserInfo", "會員資訊"},
         {"Redeem", "兌換獎品"},
     };

@@ -56,6 +56,7 @@ void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onTex
         preview->scale = mirrored_ ? engine::Vec3{1, -1, 1} : engine::Vec3{1, 1, 1};
         preview->rotationDegrees = float(-rotation_);
         preview->picture = frame_;
+        preview->enabled = true;
     }
     if (!qr_) return;
     try {

@@ -40,7 +40,7 @@ public:
 
     // One GUI pass: takes the newest frame, if the feed has one, turns `preview` (may be null)
     // upright by the frame's rotation and mirroring with the frame's aspect, shows the frame in
-    // it, decodes the current frame and hands a found text to `onText`. An error of the decoder
+    // it (enabling it, so a screen may hide it until then), decodes the current frame and hands a found text to `onText`. An error of the decoder
     // or of `onText` is logged as a warning; the next pass scans again. Does nothing before
     // open() succeeded or before the first frame.
     void scanStep(engine::RawImage* preview, const TextHandler& onText);

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"Mission", {"MissionPanel", "MissionManager", "Panel0", "Panel5"}},
                       SceneCase{"login", {"KestLogo", "FbLogo", "MsgText"}},
                       SceneCase{"ActivityMice", {"Battle_Ctrl"}}, SceneCase{"Trigger", {"ContinueButton"}},
+                      SceneCase{"trigger_qr_api", {"TgrQRHandler", "Background", "MsgText", "BackButton"}},
                       SceneCase{"Reward", {"ScreenChange", "againButton", "GotoURL", "moreInfo", "BackToActivity", "level1", "level5",
                                           "star1", "star3", "firework", "finalFirework", "levelText", "SumPoint", "Content"}}),
     [](const auto& info) { return std::string(info.param.scene); });

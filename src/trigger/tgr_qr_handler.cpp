@@ -1,0 +1,177 @@
+#include "trigger/tgr_qr_handler.hpp"
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "flow/game_manager.hpp"
+#include "net/backoff.hpp"
+#include "net/endpoints.hpp"
+#include "net/pref_keys.hpp"
+#include "net/record_reader.hpp"
+#include "net/record_writer.hpp"
+#include "platform/prefs.hpp"
+#include "platform/system.hpp"
+
+namespace kest::trigger {
+namespace {
+
+using engine::Task;
+
+constexpr const char* kDecoded = "Decoder TEXT FROM QR: ";
+// A member record is a few hundred bytes; an answer far beyond that is no tag server's.
+constexpr std::size_t kMaxTagAnswer = 64 * 1024;
+
+// The selected mission's first trigger content; empty when the mission has none.
+net::triggerContent firstTriggerContent(flow::GameManager& gm) {
+    if (!gm.msnInfo || gm.msnInfo->trigger.empty() || gm.msnInfo->trigger[0].and_triggers.empty()) return {};
+    return gm.msnInfo->trigger[0].and_triggers[0].tgr_content;
+}
+
+template <class R>
+R readAnswer(const std::string& body, const char* what) {
+    auto record = net::readRecord<R>(body);
+    if (!record) throw net::ReadError(std::string("TGR: empty answer from ") + what);
+    return std::move(*record);
+}
+
+}  // namespace
+
+std::string welcomeText(const net::MemberInfo& member) {
+    return "歡迎您 " + member.data.group + "\n" + member.data.username;
+}
+
+void TgrQRHandler::Start() {
+    const auto& settings = world().settings();
+    camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
+                                   settings.screenHeight);
+}
+
+void TgrQRHandler::OnDestroy() {
+    // A webcam left running after its screen keeps its light on and its thread busy.
+    camTexture.stop();
+}
+
+void TgrQRHandler::OnGUI() {
+    if (!flag || !camAvailable) return;
+    camTexture.scanStep(background.get(), [this](const std::string& text) { HandleDecodedText(text); });
+}
+
+void TgrQRHandler::HandleDecodedText(const std::string& text) {
+    auto& gm = flow::GameManager::Instance(world());
+    const net::triggerContent content = firstTriggerContent(gm);
+    if (content.type == "api") {
+        flag = false;
+        camTexture.stop();
+        logLine(kDecoded + text);
+        object().start(WebGetMemberInfo(text));
+    } else if (content.type == "matching") {
+        if (text != content.content) {
+            logLine(kDecoded + text + " Not Matching!");
+            return;
+        }
+        flag = false;
+        camTexture.stop();
+        logLine(kDecoded + text);
+        const std::string stored = world().services().prefs->get(net::prefkey::mbrInfo);
+        if (stored.empty()) {
+            logLine("Can't find local memberInfo, try to query from server");
+            object().start(WebQueryMemberInfo(gm.selectActId));
+            return;
+        }
+        Welcome(readAnswer<net::MemberInfo>(stored, "the stored mbrInfo"));
+    }
+}
+
+void TgrQRHandler::Welcome(const net::MemberInfo& member) {
+    object().start(ShowMessage(welcomeText(member), 0, 2));
+    object().start(SelectKeeper());
+}
+
+Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
+    auto& gm = flow::GameManager::Instance(world());
+    // The request layer's form-value encoding: a space is "%20", "&", "#", "/" and non-ASCII
+    // bytes are escaped, so the whole tag arrives as one value.
+    const std::string url = firstTriggerContent(gm).content + "/?" + net::formEncode({{"tag", tag}});
+    platform::HttpResponse answer = co_await SendUntilAnswered(net::plainGet(url));
+    if (answer.body.size() > kMaxTagAnswer)
+        throw net::ReadError("TGR: the tag server's answer of " + std::to_string(answer.body.size()) +
+                             " bytes is no member record; the scan ends here");
+    auto member = readAnswer<net::MemberInfo>(answer.body, "the tag server");
+    if (!member.isSuccess) {
+        logLine("TGR: get mbrInfo fail");
+        object().start(ShowMessage("無法取得資料，請重新掃描", 0, 2));
+        object().start(SelectMission());
+        co_return;
+    }
+    logLine("TGR: " + answer.body);
+    member.actId = gm.selectActId;
+    member.msnId = gm.selectMsnId;
+    world().services().prefs->set(net::prefkey::mbrInfo, net::writeRecord(member));
+    Welcome(member);
+}
+
+Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {
+    auto& gm = flow::GameManager::Instance(world());
+    // Sent without the session cookie, as the trigger's own query always was.
+    platform::HttpResponse answer = co_await SendUntilAnswered(net::buildRequest(
+        gm.domain, net::Endpoint::GetMemActInfoForTrigger, std::to_string(actId), nullptr, *world().services().prefs));
+    auto info = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
+    if (info.retCode != 0) {
+        logLine("TGR: get mbrInfo fail");
+        object().start(ShowMessage("無法取得使用者資料", 0, 2));
+        object().start(SelectMission());
+        co_return;
+    }
+    auto member = readAnswer<net::MemberInfo>(info.data.mbrInfo, "getMemActInfo's mbrInfo");
+    // Kept exactly as received: the wallet derives its key from this text.
+    world().services().prefs->set(net::prefkey::mbrInfo, info.data.mbrInfo);
+    Welcome(member);
+}
+
+Task<platform::HttpResponse> TgrQRHandler::SendUntilAnswered(platform::HttpRequest request) {
+    net::Backoff pause;
+    for (;;) {
+        platform::HttpRequest attempt = request;
+        platform::HttpResponse answer = co_await engine::http(std::move(attempt));
+        if (answer.error.empty()) co_return answer;
+        logLine("TGR: www error " + answer.error);
+        // Sent again without end, as the user may still be at the tag; the pause keeps an
+        // unreachable server from spinning the frame loop.
+        co_await engine::seconds(pause.next(world().services().system->randomUnit()));
+    }
+}
+
+Task<> TgrQRHandler::ShowMessage(std::string message, float delay, float last) {
+    busy = true;
+    if (auto* line = msgText.get()) line->text = message;
+    if (delay > 0) co_await engine::seconds(delay);
+    if (auto* line = msgText.get()) line->enabled = true;
+    if (last != 0) {
+        co_await engine::seconds(last);
+        if (auto* line = msgText.get()) line->enabled = false;
+    }
+    busy = false;
+}
+
+Task<> TgrQRHandler::UntilNotBusy() {
+    while (busy) co_await engine::seconds(0.1);
+}
+
+Task<> TgrQRHandler::SelectKeeper() {
+    co_await UntilNotBusy();
+    flow::GameManager::Instance(world()).SelectKeeper();
+}
+
+Task<> TgrQRHandler::SelectMission() {
+    co_await UntilNotBusy();
+    auto& gm = flow::GameManager::Instance(world());
+    gm.SelectMission(gm.selectMsnId);
+}
+
+void TgrQRHandler::Back() {
+    flag = false;
+    camTexture.stop();
+    auto& gm = flow::GameManager::Instance(world());
+    gm.SelectMission(gm.selectMsnId);
+}
+
+}  // namespace kest::trigger

@@ -1,0 +1,211 @@
+// The QR trigger screen with a fake camera, a fake reader and a fake HTTP service.
+#include <gtest/gtest.h>
+
+#include "flow/game_manager.hpp"
+#include "scenes/trigger_qr_scene.hpp"
+#include "support/fake_devices.hpp"
+#include "support/fake_platform.hpp"
+#include "support/log_capture.hpp"
+#include "trigger/tgr_qr_handler.hpp"
+
+namespace kest::trigger {
+namespace {
+
+// `text` as a JSON string (it holds no backslashes).
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+}
+
+class TgrQRTest : public ::testing::Test, protected testing::FakePlatform {
+protected:
+    testing::LogCapture log;
+    testing::FakeCamera camera;
+    testing::FakeQr qr;
+    engine::World world{services(), settings()};
+    std::vector<std::string> loaded;
+    flow::GameManager& gm = startController();
+
+    flow::GameManager& startController() {
+        world.services().camera = &camera;
+        world.services().qr = &qr;
+        camera.deviceList = {{"back", false}};
+        prefs.values["COOKIE"] = "laravel_session=abc";
+        for (const char* name : {"keeper_question", "Reward", "Mission", "hexMain"})
+            world.registerScene(name, [this, name](engine::World&) { loaded.push_back(name); });
+        world.registerScene("trigger_qr_api", scenes::buildTriggerQrScene);
+        auto& g = flow::GameManager::Instance(world);
+        world.step(1.f / 60);
+        g.selectActId = 7;
+        g.selectMsnId = 42;
+        return g;
+    }
+
+    // Opens the screen for a mission whose first trigger has this content, with a keeper.
+    TgrQRHandler& open(std::string type, std::string content) {
+        auto& msn = gm.msnInfo.emplace();
+        msn.trigger.push_back({.and_triggers = {{.tgr_type = "qrcode", .tgr_content = {.content = content, .type = type}}}});
+        msn.keeper.push_back({.kpr_type = "question"});
+        world.loadSceneNow("trigger_qr_api");
+        world.step(1.f / 60);
+        return *world.findBehaviour<TgrQRHandler>();
+    }
+    // Shows the camera a frame in which the reader finds `text`.
+    void show(const std::string& text) {
+        std::uint8_t key = std::uint8_t(qr.codes.size() + 1);
+        qr.codes[key] = text;
+        platform::CameraFrame f{.width = 2, .height = 2, .rgba = std::vector<std::uint8_t>(16, 0)};
+        f.rgba[0] = key;
+        camera.frames.push_back(f);
+        world.step(1.f / 60);
+    }
+    engine::Text& message() { return *world.find("MsgText")->get<engine::Text>(); }
+    void answerTag(const std::string& body) {
+        auto* sent = http.pending("/?tag=");
+        ASSERT_TRUE(sent);
+        http.answer(sent->id, testing::FakeHttp::ok(body));
+        world.step(1.f / 60);
+    }
+};
+
+TEST_F(TgrQRTest, ApiModeAsksTheTagServerStoresTheMemberAndOpensTheKeeperAfterTheWelcome) {
+    auto& h = open("api", "http://tags.example/tag");
+    show("A 1&#/台");
+    EXPECT_FALSE(h.flag);
+    EXPECT_FALSE(camera.playing);
+    EXPECT_TRUE(log.has("Decoder TEXT FROM QR: A 1&#/台"));
+    auto* sent = http.pending("/?tag=");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->request.url, "http://tags.example/tag/?tag=A%201%26%23%2f%e5%8f%b0");
+    EXPECT_TRUE(sent->request.headers.empty()) << "no cookie and no other header";
+
+    const std::string body = R"({"actId":0,"msnId":0,"isSuccess":true,"msg":"ok","data":{"group":"A","username":"B","cellphone":"09"}})";
+    answerTag(body);
+    EXPECT_TRUE(log.has("TGR: " + body));
+    EXPECT_EQ(prefs.values["mbrInfo"],
+              R"({"actId":7,"msnId":42,"isSuccess":true,"msg":"ok","data":{"username":"B","cellphone":"09","group":"A"}})");
+    EXPECT_EQ(message().text, "歡迎您 A\nB");
+    EXPECT_TRUE(message().enabled);
+    EXPECT_TRUE(h.busy);
+    world.stepSeconds(1.9);
+    EXPECT_TRUE(loaded.empty()) << "the keeper waits for the welcome";
+    world.stepSeconds(0.3);
+    EXPECT_EQ(gm.state, flow::KestState::Keeper);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"keeper_question"}));
+}
+
+TEST_F(TgrQRTest, ApiModeRefusedTagReopensTheMissionPanel) {
+    open("api", "http://tags.example/tag");
+    show("nobody");
+    answerTag(R"({"isSuccess":false,"msg":"查無此標籤"})");
+    EXPECT_TRUE(log.has("TGR: get mbrInfo fail"));
+    EXPECT_EQ(message().text, "無法取得資料，請重新掃描");
+    EXPECT_EQ(prefs.values.count("mbrInfo"), 0u);
+    world.stepSeconds(2.2);
+    EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
+    EXPECT_TRUE(http.pending("getMsnInfo?msn_id=42"));
+}
+
+TEST_F(TgrQRTest, AnUnreachableTagServerIsAskedAgainAfterGrowingPauses) {
+    open("api", "http://tags.example/tag");
+    show("A001");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(http.answerLast(testing::FakeHttp::failure("Couldn't connect to server")));
+        world.step(1.f / 60);
+        EXPECT_EQ(http.countSent("/?tag="), attempt) << "no new request before the pause";
+        world.stepSeconds(0.5 * (1 << (attempt - 1)) + 0.05);
+        EXPECT_EQ(http.countSent("/?tag="), attempt + 1);
+    }
+    EXPECT_EQ(log.count("TGR: www error Couldn't connect to server"), 3);
+}
+
+TEST_F(TgrQRTest, BrokenTagAnswersEndTheLookUpAndLeaveTheWayBack) {
+    const std::string answers[] = {"<html>busy</html>", "", std::string(100 * 1024, ' ') + "{}"};
+    for (const std::string& body : answers) {
+        log.clear();
+        open("api", "http://tags.example/tag");
+        show("A001");
+        answerTag(body);
+        EXPECT_FALSE(log.errors().empty()) << body.substr(0, 20);
+        world.stepSeconds(3);
+        EXPECT_EQ(world.sceneName(), "trigger_qr_api") << "nothing moves on by itself";
+        EXPECT_EQ(prefs.values.count("mbrInfo"), 0u);
+    }
+    world.find("BackButton")->get<engine::Button>()->onClick();
+    world.stepFrames(3);
+    EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
+}
+
+TEST_F(TgrQRTest, MatchingModeComparesExactlyAndWelcomesTheStoredMember) {
+    prefs.values["mbrInfo"] = R"({"actId":99,"msnId":1,"isSuccess":true,"msg":"","data":{"username":"王小華","group":"藍隊"}})";
+    auto& h = open("matching", "ABC");
+    show("abc");
+    EXPECT_TRUE(log.has("Decoder TEXT FROM QR: abc Not Matching!"));
+    EXPECT_TRUE(h.flag);
+    EXPECT_TRUE(camera.playing);
+    show("ABC");
+    EXPECT_FALSE(h.flag);
+    EXPECT_FALSE(camera.playing);
+    EXPECT_EQ(http.countSent("getMemActInfo"), 0) << "the stored record is used";
+    EXPECT_EQ(message().text, "歡迎您 藍隊\n王小華");
+    world.stepSeconds(2.2);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"keeper_question"}));
+}
+
+TEST_F(TgrQRTest, MatchingModeWithoutAStoredMemberAsksTheServerWithoutTheCookie) {
+    open("matching", "KEST-DEMO-0003");
+    show("KEST-DEMO-0003");
+    EXPECT_TRUE(log.has("Can't find local memberInfo, try to query from server"));
+    auto* sent = http.pending("getMemActInfo?act_id=7");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->request.url, "http://s/api/app/v1/getMemActInfo?act_id=7");
+    EXPECT_TRUE(sent->request.headers.empty());
+    const std::string inner = R"({"actId":7, "msnId":3,"isSuccess":true,"msg":"","data":{"username":"B","group":"A"}})";
+    http.answer(sent->id, testing::FakeHttp::ok(R"({"retCode":0,"data":{"mbrInfo":)" + quoted(inner) + "}}"));
+    world.step(1.f / 60);
+    EXPECT_EQ(prefs.values["mbrInfo"], inner) << "kept exactly as received";
+    EXPECT_EQ(message().text, "歡迎您 A\nB");
+}
+
+TEST_F(TgrQRTest, MatchingModeRefusedByTheServerReopensTheMissionPanel) {
+    open("matching", "X");
+    show("X");
+    http.answerLast(testing::FakeHttp::ok(R"({"retCode":401,"response":"not signed in"})"));
+    world.step(1.f / 60);
+    EXPECT_EQ(message().text, "無法取得使用者資料");
+    world.stepSeconds(2.2);
+    EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
+}
+
+TEST_F(TgrQRTest, OtherTriggerTypesDecodeAndIgnoreTheirCodes) {
+    auto& h = open("nfc", "X");
+    show("X");
+    show("X");
+    EXPECT_EQ(qr.decodes, 2);
+    EXPECT_TRUE(h.flag);
+    EXPECT_EQ(http.countSent("tag"), 0);
+    EXPECT_FALSE(log.hasPrefix("Decoder TEXT FROM QR"));
+}
+
+TEST_F(TgrQRTest, AMessageWithoutAnEndStaysAndFreesTheNavigationAtOnce) {
+    auto& h = open("api", "http://t");
+    h.object().start(h.ShowMessage("hello", 0, 0));
+    EXPECT_EQ(message().text, "hello");
+    EXPECT_TRUE(message().enabled);
+    EXPECT_FALSE(h.busy);
+    world.stepSeconds(5);
+    EXPECT_TRUE(message().enabled);
+}
+
+TEST_F(TgrQRTest, WithoutACameraTheScreenNeverScans) {
+    camera.deviceList.clear();
+    auto& h = open("matching", "X");
+    show("X");
+    EXPECT_TRUE(log.has("No camera detected"));
+    EXPECT_FALSE(h.camAvailable);
+    EXPECT_EQ(qr.decodes, 0);
+}
+
+}  // namespace
+}  // namespace kest::trigger
