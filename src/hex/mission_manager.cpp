@@ -24,6 +24,14 @@ std::string clockText(float h, float m, float s) {
     return text;
 }
 
+// An unreadable time is logged with what takes its place. Server data, not a fault of ours:
+// a plain log line.
+std::optional<LocalDateTime> readTime(const std::string& text, const char* which, const char* instead) {
+    auto time = parseLocalDateTime(text);
+    if (!time) logLine(std::string("MissionManager: cannot read the ") + which + " time \"" + text + "\"; " + instead);
+    return time;
+}
+
 }  // namespace
 
 void MissionManager::Start() {
@@ -38,13 +46,13 @@ void MissionManager::Start() {
     if (auto c = helpers::ColorExtensions::ParseColor(gm.actInfo ? gm.actInfo->act_icon : std::string()))
         tellTile("SetColor", engine::Color{c->r, c->g, c->b, 0.7f});
 
-    endTime = parseLocalDateTime(msn.msn_end_time).value_or(earliestDateTime());
+    endTime = readTime(msn.msn_end_time, "end", "the mission counts as ended").value_or(earliestDateTime());
     nowTime = toLocal(world().now());
     if (static_cast<float>(secondsBetween(nowTime, endTime)) < 0) {
         tellTile("SetCountDown", "end");
     } else if (gm.firstMsnDone == 0 && gm.selectMsnId != gm.firstMsnId) {
         tellTile("SetCountDown", "notjoin");  // the activity's first mission gates the others
-    } else if (auto begin = parseLocalDateTime(msn.msn_start_time)) {
+    } else if (auto begin = readTime(msn.msn_start_time, "start", "no countdown")) {
         beginTime = *begin;
         object().start(Countdown());
     }

@@ -28,6 +28,32 @@ TEST(LocalTime, ReadsTheServersDateTimeTexts) {
         {"2026-12-24 24:00:00", std::nullopt},
         {"2026-12-24 10", std::nullopt},
         {"2026-12-24 10:00:00 extra", std::nullopt},
+        {"12/24/2026 10:00:00 AM", local(2026, 12, 24, 10)},
+        {"12/24/2026 12:30 am", local(2026, 12, 24, 0, 30)},
+        {"12/24/2026 12:00:00 PM", local(2026, 12, 24, 12)},
+        {"12/24/2026 10:00:00 PM", local(2026, 12, 24, 22)},
+        {"12/24/2026", local(2026, 12, 24)},
+        {"2026/12/24 下午 10:00:00", local(2026, 12, 24, 22)},
+        {"2026/12/24 上午 12:05:00", local(2026, 12, 24, 0, 5)},
+        {"2026/12/24 10:00:00 下午", local(2026, 12, 24, 22)},
+        {"2026/12/24 下午 13:00:00", std::nullopt},
+        {"12/24/26 10:00", std::nullopt},
+        {"13/24/2026", std::nullopt},
+        {"2026-12-24 10:00:00 XM", std::nullopt},
+    };
+    for (auto& [text, want] : cases) EXPECT_EQ(hex::parseLocalDateTime(text), want) << '"' << text << '"';
+}
+
+TEST(LocalTime, TextsWithAnOffsetAreInstantsShownOnTheLocalClock) {
+    FixedZone zone;  // UTC+8
+    const std::pair<const char*, std::optional<LocalDateTime>> cases[] = {
+        {"2099-01-01T00:00:00Z", local(2099, 1, 1, 8)},
+        {"2026-12-24T10:00:00+08:00", local(2026, 12, 24, 10)},
+        {"2026-12-24T10:00:00.5-05:00", local(2026, 12, 24, 23, 0, 0, 500000)},
+        {"2026-12-24 10:00:00 +0530", local(2026, 12, 24, 12, 30)},
+        {"2026-12-24T23:00:00+00", local(2026, 12, 25, 7)},
+        {"2026-12-24T10:00:00+25:00", std::nullopt},
+        {"2026-12-24T10:00:00+8", std::nullopt},
     };
     for (auto& [text, want] : cases) EXPECT_EQ(hex::parseLocalDateTime(text), want) << '"' << text << '"';
 }

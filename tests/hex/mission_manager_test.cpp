@@ -67,6 +67,8 @@ TEST_F(MissionPanelTest, OpeningShowsCountdownOrStatus) {
         {"started", morning, "2026-12-24T08:00:00", "2027-01-01", 1, 2, "", KestState::Mission},
         {"expired", morning, "2026-12-24 08:00:00", "2026-12-24 08:30:00", 1, 2, "任務期限已過",
          KestState::MissionNotBegin},
+        {"end with a zone", morning, "2026-12-24T02:00:00Z", "2099-01-01T00:00:00Z", 1, 2, "01:02:05",
+         KestState::MissionNotBegin},
         {"end unreadable", morning, "2026-12-24 08:00:00", "", 1, 2, "任務期限已過", KestState::MissionNotBegin},
         {"first mission not done, another one", morning, "2026-12-24 08:00:00", "2027-01-01", 0, 5, "請先完成：報到",
          KestState::MissionNotBegin},
@@ -86,6 +88,13 @@ TEST_F(MissionPanelTest, OpeningShowsCountdownOrStatus) {
         EXPECT_EQ(tile().countDown->activeSelf(), c.stage != KestState::Mission);
         world.loadSceneNow("Empty");
     }
+}
+
+TEST_F(MissionPanelTest, AnUnreadableTimeIsLoggedWithWhatTakesItsPlace) {
+    gm.msnInfo->msn_end_time = "someday";
+    openAt(FixedZone::at(2026, 12, 24, 8, 0, 0));
+    EXPECT_EQ(line(), "任務期限已過");
+    EXPECT_TRUE(log.has("MissionManager: cannot read the end time \"someday\"; the mission counts as ended")) << log.all();
 }
 
 TEST_F(MissionPanelTest, CountdownTicksEverySecondThenBegins) {
