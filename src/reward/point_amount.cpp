@@ -1,11 +1,10 @@
 #include "reward/point_amount.hpp"
 
-#include <algorithm>
+#include "reward/token_amount.hpp"
 
 namespace kest::reward {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trimmed(std::string_view text) {
@@ -29,11 +28,10 @@ std::optional<PointAmount> readPointAmount(std::string_view text) {
         if (text.front() == '-') sign = "-";
         text.remove_prefix(1);
     }
+    if (!isDecimal(text)) return std::nullopt;
     const auto point = text.find('.');
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    const bool digitsOnly = std::all_of(whole.begin(), whole.end(), isDigit) && std::all_of(fraction.begin(), fraction.end(), isDigit);
-    if (!digitsOnly || whole.size() + fraction.size() == 0) return std::nullopt;
 
     PointAmount amount;
     amount.tokens = sign + withoutLeadingZeros(whole) + (fraction.empty() ? "" : "." + std::string(fraction));

@@ -13,8 +13,8 @@ struct PointAmount {
     std::string baseUnits;  // tokens × 10^18, keeping as many digits after the point as `tokens`
 };
 
-// Surrounding blanks and a leading sign are allowed; then digits with at most one "." and at
-// least one digit. Anything else (exponents, separators, empty text) is not an amount.
+// Surrounding blanks and a leading sign are allowed around a decimal of token_amount.hpp;
+// anything else (exponents, separators, empty text) is not an amount.
 std::optional<PointAmount> readPointAmount(std::string_view text);
 
 }  // namespace kest::reward

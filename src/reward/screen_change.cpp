@@ -11,6 +11,7 @@
 #include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
 #include "platform/system.hpp"
+#include "reward/wallet.hpp"
 
 namespace kest::reward {
 
@@ -101,11 +102,11 @@ void ScreenChange::startPayout(const std::string& point) {
         setText(SumPoint, "獎勵點數「" + point + "」有誤，無法發送 ZEL");
         return;
     }
-    if (!walletAddress) {
-        logError("no wallet address for the payout; it is not sent, the other rewards go on");
+    const std::string address = walletAddress(world());
+    if (address.empty()) {
+        logError("the stored preferences give no wallet address; the payout is not sent, the other rewards go on");
         return;
     }
-    const std::string address = walletAddress();
     logLine("wallet address: " + address);
     setText(SumPoint, "發送 " + point + "ZEL 中...");
     object().start(WebSendReward(GameManager::Instance(world()).selectMsnId, *amount, address));

@@ -6,7 +6,6 @@
 //
 // Its operations live in two files: screen_change.cpp (the rewards, the requests and the
 // controls) and level_progress.cpp (the member query and the level display).
-#include <functional>
 #include <string>
 
 #include "engine/elements.hpp"
@@ -33,9 +32,6 @@ public:
     engine::Ref<engine::Text> levelText;
     // Says that a request is still being sent, or that one broke off with its result unknown.
     engine::Ref<engine::Text> sendStatus;
-
-    // The member's wallet address for a payout.
-    std::function<std::string()> walletAddress;
 
     void Start() override;
 

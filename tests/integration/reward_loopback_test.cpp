@@ -9,25 +9,27 @@
 #include <thread>
 
 #include "backends/curl/curl_http.hpp"
+#include "backends/eth/eth_client.hpp"
 #include "child_process.hpp"
 #include "demo_server.hpp"
 #include "engine/world.hpp"
 #include "flow/game_manager.hpp"
-#include "reward/screen_change.hpp"
+#include "reward/wallet.hpp"
 #include "scenes/scenes.hpp"
+#include "support/fake_http.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
 
 namespace kest::testing {
 namespace {
 
-const std::string kWallet = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
-
 class RewardLoopback : public ::testing::Test {
 protected:
     ScratchDir dir;
     DemoServer server{dir};
     backends::CurlHttp http;
+    FakeHttp noChain;  // the wallet's address only: no call goes to a chain
+    backends::EthClient ethereum{noChain};
     FakePrefs prefs;
     FakeSystem system;
     std::unique_ptr<engine::World> world;
@@ -37,7 +39,7 @@ protected:
         system.shipped = KEST_SOURCE_DIR "/data";
         prefs.values["fbid"] = "10001";
         prefs.values["COOKIE"] = signIn("10001");
-        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system},
+        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .ethereum = &ethereum},
                                                 engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
     }
@@ -68,9 +70,9 @@ protected:
         return o ? o->get<engine::Text>()->text : std::string();
     }
 
-    std::string balance() {
+    std::string balance(const std::string& wallet) {
         httplib::Client client(server.base().substr(0, server.base().size() - 1));
-        auto answer = client.Get("/api/app/v1/getBalance?account=" + kWallet + "&act_id=1", {{"COOKIE", prefs.values["COOKIE"]}});
+        auto answer = client.Get("/api/app/v1/getBalance?account=" + wallet + "&act_id=1", {{"COOKIE", prefs.values["COOKIE"]}});
         return answer ? answer->body : "no answer";
     }
 };
@@ -84,16 +86,13 @@ TEST_F(RewardLoopback, AMissionPlayedToItsRewardPaysItsTokensAndShowsTheLevel) {
     ASSERT_TRUE(runUntil([&] { return gm.svrMbrInfo && gm.firstMsnId == 1; }));
     gm.SelectMission(2);
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
-    const std::string before = balance();
+    const std::string wallet = reward::walletAddress(*world);
+    ASSERT_EQ(wallet.size(), 42u);
+    const std::string before = balance(wallet);
 
     // The quiz is answered: the keeper hands over to the result screen.
     gm.SelectReward();
-    ASSERT_TRUE(runUntil([&] {
-        if (world->sceneName() != "Reward") return false;
-        auto* screen = world->find("ScreenChange")->get<reward::ScreenChange>();
-        if (!screen->walletAddress) screen->walletAddress = [] { return kWallet; };
-        return true;
-    }));
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Reward"; }));
     ASSERT_TRUE(runUntil([&] { return text("SumPoint") == "您獲得 10 ZEL" && !text("levelText").empty(); }))
         << "SumPoint: " << text("SumPoint") << ", levelText: " << text("levelText");
     EXPECT_EQ(text("Content"), "你是城市通！");
@@ -102,7 +101,8 @@ TEST_F(RewardLoopback, AMissionPlayedToItsRewardPaysItsTokensAndShowsTheLevel) {
     EXPECT_EQ(gm.svrMbrInfo->data.tags.gold, 1);
 
     EXPECT_NE(before.find("\"balance\":\"0\""), std::string::npos) << before;
-    EXPECT_NE(balance().find("\"balance\":\"10\""), std::string::npos) << balance();
+    EXPECT_NE(balance(wallet).find("\"balance\":\"10\""), std::string::npos) << balance(wallet);
+    EXPECT_EQ(reward::walletAddress(*world), wallet);  // the stored member record is unchanged
 }
 
 }  // namespace

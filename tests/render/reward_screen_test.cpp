@@ -10,8 +10,8 @@
 #include "flow/game_manager.hpp"
 #include "net/record_writer.hpp"
 #include "png_probe.hpp"
-#include "reward/screen_change.hpp"
 #include "scenes/reward_scene.hpp"
+#include "support/fake_devices.hpp"
 #include "support/fake_platform.hpp"
 
 namespace kest::testing {
@@ -19,7 +19,14 @@ namespace {
 
 class RewardScreenTest : public ::testing::Test, protected FakePlatform {
 protected:
-    engine::World world{services(), settings()};
+    FakeEthereum ethereum;
+    engine::World world{withEthereum(), settings()};
+
+    engine::Services withEthereum() {
+        auto s = services();
+        s.ethereum = &ethereum;
+        return s;
+    }
 
     void SetUp() override {
         chooseVideo(false);
@@ -45,9 +52,6 @@ protected:
 
 TEST_F(RewardScreenTest, ALevelUpShowsItsTextsStarsBadgeAndFireworks) {
     world.loadSceneNow("Reward");
-    world.find("ScreenChange")->get<reward::ScreenChange>()->walletAddress = [] {
-        return std::string("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
-    };
     auto window = render::SceneWindow::open(world, {});
     ASSERT_TRUE(window);
     runFrames(world, *window, 2);

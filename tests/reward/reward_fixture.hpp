@@ -7,19 +7,29 @@
 #include "flow/game_manager.hpp"
 #include "net/record_writer.hpp"
 #include "reward/screen_change.hpp"
+#include "reward/wallet.hpp"
 #include "scenes/reward_scene.hpp"
+#include "support/fake_devices.hpp"
 #include "support/fake_platform.hpp"
 #include "support/log_capture.hpp"
 
 namespace kest::testing {
 
-inline const std::string kAddress = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
-
 class RewardTest : public ::testing::Test, protected FakePlatform {
 protected:
+    FakeEthereum ethereum;
     LogCapture log;
-    engine::World world{services(), settings()};
+    engine::World world{withEthereum(), settings()};
     flow::GameManager& gm = startController();
+
+    engine::Services withEthereum() {
+        auto s = services();
+        s.ethereum = &ethereum;
+        return s;
+    }
+
+    // The wallet of the preferences as the screen opens.
+    std::string address() { return reward::walletAddress(world); }
 
     // Signed in; the controller's own version check stays unanswered.
     flow::GameManager& startController() {
@@ -53,7 +63,6 @@ protected:
     reward::ScreenChange& open() {
         world.loadSceneNow("Reward");
         auto& screen = *world.find("ScreenChange")->get<reward::ScreenChange>();
-        screen.walletAddress = [] { return kAddress; };
         world.step(1.f / 60);
         return screen;
     }

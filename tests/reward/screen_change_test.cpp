@@ -8,7 +8,6 @@ namespace {
 using flow::KestState;
 
 const char* const kEnd = "endMsn msn_id=2&completed=true&data=%e7%ad%94%e6%a1%88%20A%26B";
-const char* const kPayout10 = "sendRewards msn_id=2&points=10000000000000000000&account=0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
 const char* const kMedal = "increaseTag act_id=1&tag=silver";
 
 std::string saveRequest(const std::string& mbrInfo) {
@@ -26,7 +25,8 @@ TEST_F(RewardTest, FirstCompletionHandlesEveryRewardInOrderAndEndsTheMissionLast
     const auto first = sentBeforeOpening();
     open();
 
-    EXPECT_EQ(sentSince(first), (std::vector<std::string>{saveRequest(prefs.values["mbrInfo"]), kMedal, kPayout10, kEnd}));
+    EXPECT_EQ(sentSince(first), (std::vector<std::string>{saveRequest(prefs.values["mbrInfo"]), kMedal,
+                                                  "sendRewards msn_id=2&points=10000000000000000000&account=" + address(), kEnd}));
     for (const auto& r : http.sent) EXPECT_EQ(r.request.method, r.request.body.empty() ? "GET" : "POST");
     auto lines = log.lines();
     std::vector<std::string> starts;
@@ -36,7 +36,8 @@ TEST_F(RewardTest, FirstCompletionHandlesEveryRewardInOrderAndEndsTheMissionLast
                                                 "reward start: text", "reward start: url", "reward start: 3rdPartyApi",
                                                 "reward start: lottery"}));
     EXPECT_TRUE(log.has("3rdPartyApi not supported"));
-    EXPECT_TRUE(log.has("wallet address: " + kAddress));
+    ASSERT_EQ(address().size(), 42u);
+    EXPECT_TRUE(log.has("wallet address: " + address()));
     EXPECT_TRUE(log.has("points: 10000000000000000000"));
     EXPECT_EQ(text("Content"), "你是城市通！");
     EXPECT_EQ(text("moreInfo"), "更多資訊");
