@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "backends/camera/picture_camera.hpp"
+#include "app/board_steps.hpp"
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
@@ -112,6 +113,12 @@ private:
                 if (!pictures) failure = "the camera is no picture camera (run with --camera)";
                 else if (!std::filesystem::exists(s.args.at(0), missing)) failure = "no picture at " + s.args[0];
                 else pictures->setSource(s.args[0]);
+            } else if (isBoardVerb(s.verb)) {
+                std::function<bool()> ready = [this] { return boardReady(world()); };
+                co_await waitFor(ready, 10);
+                auto outcome = boardStep(world(), s);
+                failure = outcome.failure;
+                if (outcome.press) co_await tap(*outcome.press);
             } else if (s.verb == "expect-stage") {
                 auto* gm = flow::GameManager::Existing(world());
                 std::string actual = gm ? stageName(gm->state) : "none";
@@ -133,11 +140,16 @@ private:
 std::vector<DriverStep> parseDriverScript(const std::string& text) {
     static const std::pair<const char*, std::size_t> verbs[] = {{"wait", 1},     {"wait-scene", 1}, {"wait-tiles", 1},
                                                                 {"tap", 1},      {"tap-tile", 1},   {"expect-stage", 1},
-                                                                {"click", 2},    {"screenshot", 1}, {"camera", 1}};
+                                                                {"click", 2},    {"screenshot", 1}, {"camera", 1},
+                                                                {"choose", 1},   {"choose2", 1},    {"submit", 0}};
     std::vector<DriverStep> steps;
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+        if (auto typed = typeStep(line, number)) {
+            steps.push_back(std::move(*typed));
+            continue;
+        }
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         DriverStep step;
@@ -149,7 +161,8 @@ std::vector<DriverStep> parseDriverScript(const std::string& text) {
             if (step.verb == verb) known = step.args.size() >= minArgs;
         if (!known) throw std::invalid_argument("driver line " + std::to_string(number) + ": cannot read \"" + line + "\"");
         bool timed = step.verb == "wait-scene" || step.verb == "wait-tiles";
-        bool counted = step.verb == "wait" || step.verb == "wait-tiles" || step.verb == "tap-tile" || step.verb == "click";
+        bool counted = step.verb == "wait" || step.verb == "wait-tiles" || step.verb == "tap-tile" || step.verb == "click" ||
+                       step.verb == "choose" || step.verb == "choose2";
         if (counted) app::number(step, 0, 0);
         if (step.verb == "click") app::number(step, 1, 0);
         if (timed) app::number(step, 1, 0);

@@ -10,6 +10,8 @@
 //   screenshot FILE         the window writes a PNG of what it shows (fails when headless)
 //   expect-stage NAME       the navigation stage must be NAME (Main, Activity, Mission, …)
 //   camera FILE             puts a picture (or a folder of them) before the picture camera
+//   choose INDEX, choose2 INDEX, type TEXT, submit
+//                           answer the current question board (see board_steps.hpp)
 // '#' starts a comment. A failed step logs "driver: FAILED …" and ends the run with exit 1.
 #include <memory>
 #include <string>
