@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "backends/camera/picture_camera.hpp"
 #include "app/board_steps.hpp"
+#include "backends/camera/picture_camera.hpp"
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"

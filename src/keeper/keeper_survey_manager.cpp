@@ -1,5 +1,7 @@
 #include "keeper/keeper_survey_manager.hpp"
 
+#include <cmath>
+
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
@@ -84,7 +86,7 @@ engine::Task<> KeeperSurveyManager::WebPostSurvey(platform::HttpRequest request)
             co_return;
         }
         const double wait = pause.next(world().services().system->randomUnit());
-        logLine("www error " + reply.error + "; the survey never left, sent again in " + std::to_string(wait) + " s");
+        logLine("www error " + reply.error + "; the survey never left, sent again in " + std::to_string(std::lround(wait * 1000)) + " ms");
         co_await engine::seconds(wait);
     }
 }
