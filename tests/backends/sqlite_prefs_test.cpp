@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "support/log_capture.hpp"
@@ -121,6 +124,27 @@ TEST_F(SqlitePrefsTest, WriteOnAFullDiskReportsFailureAndKeepsTheOldValue) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: reported success, 3: no reason or log line, 4: old value lost, 1: threw";
     EXPECT_EQ(SqlitePrefs(file()).get("mbrInfo"), "{\"level\":1}");
+}
+
+TEST_F(SqlitePrefsTest, LeftoverKeyTemporariesAreRemovedButNotALiveCreators) {
+    fs::create_directories(folder());
+    for (const char* name : {"prefs.key.a1B2c3", "prefs.key.Zz9Yy8", "prefs.key.live01", "prefs.key.notours", "other.a1B2c3"}) {
+        std::ofstream(folder() / name) << "0123456789abcdef0123456789abcdef";
+    }
+    // A client that is creating its key right now holds a lock on its temporary.
+    int live = ::open((folder() / "prefs.key.live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    SqlitePrefs prefs(file());
+    ::close(live);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder())) left.insert(entry.path().filename().string());
+    EXPECT_FALSE(left.contains("prefs.key.a1B2c3"));
+    EXPECT_FALSE(left.contains("prefs.key.Zz9Yy8"));
+    EXPECT_TRUE(left.contains("prefs.key.live01"));
+    EXPECT_TRUE(left.contains("prefs.key.notours"));
+    EXPECT_TRUE(left.contains("other.a1B2c3"));
+    EXPECT_TRUE(left.contains("prefs.key"));
 }
 
 TEST_F(SqlitePrefsTest, ProtectedValuesAreNeverOnDiskInClear) {

@@ -1,10 +1,13 @@
 #include "dev_server.hpp"
 
+#include "connection_pool.hpp"
 #include "context.hpp"
 #include "replies.hpp"
 #include "routes.hpp"
 
 #include <httplib.h>
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <filesystem>
@@ -24,6 +27,9 @@ std::string requestLogLine(const httplib::Request& req, const httplib::Response&
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return req.method + " " + path + " " + std::to_string(res.status);
 }
+
+constexpr std::chrono::seconds kReadTimeout{5};
+constexpr std::size_t kMaxConnections = 256;
 
 std::string hostForUrl(const std::string& host) {
     return host.find(':') == std::string::npos ? host : "[" + host + "]";
@@ -45,6 +51,15 @@ struct DevServer::Impl {
     void configure() {
         server.set_payload_max_length(1 << 20);
         server.set_keep_alive_timeout(2);
+        // A client that stops sending mid-request loses its connection after this long.
+        server.set_read_timeout(kReadTimeout);
+        server.set_write_timeout(kReadTimeout);
+        server.new_task_queue = [] { return new ConnectionPool(kMaxConnections); };
+        // Remembered so that bind() can widen httplib's short accept queue to match the pool.
+        server.set_socket_options([this](socket_t socket) {
+            httplib::default_socket_options(socket);
+            listener = socket;
+        });
         // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
         server.set_tcp_nodelay(true);
         server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -87,6 +102,7 @@ struct DevServer::Impl {
     GraphDevices graph;
     ServerContext context;
     httplib::Server server;
+    socket_t listener = -1;
     int port = 0;
     std::atomic<bool> runEntered{false};
     std::atomic<bool> runFinished{false};
@@ -108,6 +124,8 @@ int DevServer::bind() {
             throw std::runtime_error("cannot bind " + options.host + ":" + std::to_string(options.port));
         impl_->port = options.port;
     }
+    // A burst of clients would otherwise find the queue full and wait for SYN retries.
+    if (impl_->listener >= 0) ::listen(impl_->listener, static_cast<int>(kMaxConnections));
     impl_->context.base = options.publicBase.empty()
                               ? "http://" + hostForUrl(options.host) + ":" + std::to_string(impl_->port)
                               : options.publicBase;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,13 +61,35 @@ void syncFolder(const std::filesystem::path& folder) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// What createKeyFile names its temporaries: the key file's name, a dot and six letters.
+bool isKeyTemporary(const std::filesystem::path& candidate, const std::filesystem::path& keyFile) {
+    const std::string name = candidate.filename().string();
+    const std::string prefix = keyFile.filename().string() + ".";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
+// A creator killed between making its temporary and removing it leaves the temporary behind.
+// A live creator holds a lock on its own, so a temporary whose lock can be taken is a leftover.
+void removeLeftoverTemporaries(const std::filesystem::path& keyFile) {
+    const std::filesystem::path folder = keyFile.has_parent_path() ? keyFile.parent_path() : ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!isKeyTemporary(entry.path(), keyFile) || !entry.is_regular_file(error)) continue;
+        FileDescriptor fd(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
+    }
+}
+
+enum class Creation { Made, AnotherCameFirst, TemporaryTaken };
+
 // The key is written to a private temporary file and linked into place, so a reader never sees
-// a half-written key and of two racing creators only one key survives. Returns false when
-// another creator came first.
-bool createKeyFile(const std::filesystem::path& file, std::array<unsigned char, 32>& key) {
+// a half-written key and of two racing creators only one key survives.
+Creation createKeyFile(const std::filesystem::path& file, std::array<unsigned char, 32>& key) {
     std::string temporary = file.string() + ".XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
     if (fd.get() < 0) fail("cannot create", file);
+    // Marks the temporary as ours while we live (see removeLeftoverTemporaries).
+    ::flock(fd.get(), LOCK_EX);
     randombytes_buf(key.data(), key.size());
     bool written = ::write(fd.get(), key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
                    ::fsync(fd.get()) == 0;
@@ -75,9 +98,11 @@ bool createKeyFile(const std::filesystem::path& file, std::array<unsigned char, 
     ::unlink(temporary.c_str());
     if (linked == 0) {
         syncFolder(file.parent_path());
-        return true;
+        return Creation::Made;
     }
-    if (written && error == EEXIST) return false;
+    if (written && error == EEXIST) return Creation::AnotherCameFirst;
+    // Another starting client took it for a leftover before we could lock it.
+    if (written && error == ENOENT) return Creation::TemporaryTaken;
     errno = error;
     fail("cannot write", file);
 }
@@ -86,8 +111,12 @@ bool createKeyFile(const std::filesystem::path& file, std::array<unsigned char, 
 
 SecretBox::SecretBox(const std::filesystem::path& keyFile) {
     initSodiumOnce();
-    if (readKeyFile(keyFile, key_)) return;
-    if (!createKeyFile(keyFile, key_) && !readKeyFile(keyFile, key_)) fail("cannot open", keyFile);
+    removeLeftoverTemporaries(keyFile);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (readKeyFile(keyFile, key_)) return;
+        if (createKeyFile(keyFile, key_) == Creation::Made) return;
+    }
+    fail("cannot open", keyFile);
 }
 
 SecretBox::~SecretBox() { sodium_memzero(key_.data(), key_.size()); }
