@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/arg.hpp"
@@ -72,6 +73,9 @@ MessageTable::Handler handler(void (B::*fn)(A)) {
     };
 }
 
+// The per-frame hooks a behaviour may have; the frame loop walks only behaviours that have one.
+enum FrameHook : unsigned { kUpdateHook = 1u, kGuiHook = 2u, kAllFrameHooks = kUpdateHook | kGuiHook };
+
 class Behaviour {
 public:
     virtual ~Behaviour() = default;
@@ -91,6 +95,9 @@ public:
     virtual void OnContact(SceneObject& /*other*/) {}
     virtual void OnDestroy() {}
 
+    // Which of Update and OnGUI this behaviour's type overrides; asked once, at start-up.
+    virtual unsigned frameHooks() const { return kAllFrameHooks; }
+
     virtual const MessageTable* messages() const { return nullptr; }
     // A fresh behaviour whose fields start as this one's.
     virtual std::unique_ptr<Behaviour> clone() const = 0;
@@ -102,14 +109,24 @@ private:
     friend class World;
     SceneObject* object_ = nullptr;
     bool started_ = false;
+    unsigned hooks_ = 0;  // frameHooks(), kept at start-up
 };
 
-// Base for concrete behaviours: copying for template copies comes from the copy constructor.
-template <class Derived>
-class BehaviourOf : public Behaviour {
+// Base for concrete behaviours: copying for template copies comes from the copy constructor,
+// and the frame hooks from what Derived overrides.
+template <class Derived, class Base = Behaviour>
+class BehaviourOf : public Base {
 public:
     std::unique_ptr<Behaviour> clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    unsigned frameHooks() const override {
+        // A class derived from Derived may override more than Derived does: give it every hook.
+        if (typeid(*this) != typeid(Derived)) return kAllFrameHooks;
+        unsigned hooks = 0;
+        if constexpr (!std::is_same_v<decltype(&Derived::Update), void (Behaviour::*)()>) hooks |= kUpdateHook;
+        if constexpr (!std::is_same_v<decltype(&Derived::OnGUI), void (Behaviour::*)()>) hooks |= kGuiHook;
+        return hooks;
     }
 };
 

@@ -30,12 +30,7 @@ public:
 };
 
 template <class Derived>
-class ElementOf : public Element {
-public:
-    std::unique_ptr<Behaviour> clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
-    }
-};
+using ElementOf = BehaviourOf<Derived, Element>;
 
 class Text : public ElementOf<Text> {
 public:

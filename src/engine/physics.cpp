@@ -94,15 +94,14 @@ bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && 
 void Physics::step(World& world, float dt) {
     entries_.clear();
     float maxRadius = 0;
-    for (auto& o : world.objects()) {
-        if (o->destroyPending() || !o->activeInHierarchy()) continue;
-        Collider* c = o->get<Collider>();
-        if (!c || !c->enabled) continue;
-        Body* body = o->get<Body>();
+    for (SceneObject* o : world.physicalObjects()) {
+        Collider* c = o->collider();
+        if (!c->enabled || !o->liveAndActive()) continue;
+        Body* body = o->body();
         if (body && !body->kinematic && body->velocity.sqrMagnitude() > 0) o->translate(body->velocity * dt);
         Vec3 position = o->position();
         if (!finite(position)) continue;  // no place on the grid, so it touches nothing
-        entries_.push_back({o.get(), c, body, position});
+        entries_.push_back({o, c, body, position});
         maxRadius = std::max(maxRadius, c->radius);
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log.hpp"
+#include "engine/physics.hpp"
 #include "engine/world.hpp"
 
 namespace kest::engine {
@@ -19,7 +20,10 @@ bool SceneObject::activeInHierarchy() const {
     return true;
 }
 
-void SceneObject::setActive(bool active) { active_ = active; }
+void SceneObject::setActive(bool active) {
+    if (active && !active_) world_->wakeParkedStarts();
+    active_ = active;
+}
 
 void SceneObject::setParent(SceneObject* parent) {
     if (parent_ == parent) return;
@@ -64,10 +68,22 @@ void SceneObject::attach(std::unique_ptr<Behaviour> b) {
     b->object_ = this;
     Behaviour& added = *b;
     behaviours_.push_back(std::move(b));
+    noteAdded(added);
     if (awake_) {
         added.Awake();
         world_->queueStart(added);
     }
+}
+
+void SceneObject::noteAdded(Behaviour& b) {
+    lookups_.clear();
+    if (!body_)
+        if (auto* body = dynamic_cast<Body*>(&b)) body_ = body;
+    if (!collider_)
+        if (auto* collider = dynamic_cast<Collider*>(&b)) {
+            collider_ = collider;
+            if (!template_) world_->listPhysical(*this);
+        }
 }
 
 int SceneObject::send(std::string_view message, const Arg& arg) {

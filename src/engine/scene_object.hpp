@@ -14,6 +14,8 @@
 namespace kest::engine {
 
 class World;
+class Collider;
+class Body;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
 public:
@@ -65,11 +67,18 @@ public:
         attach(std::move(b));
         return ref;
     }
+    // The first behaviour of type B (or derived from it). The answer for each type is kept
+    // until a behaviour is added, so the frame loop's lookups cost no type casts.
     template <class B>
     B* get() const {
+        const void* key = &lookupKey<B>;
+        for (auto& [k, found] : lookups_)
+            if (k == key) return static_cast<B*>(found);
+        B* found = nullptr;
         for (auto& b : behaviours_)
-            if (auto* p = dynamic_cast<B*>(b.get())) return p;
-        return nullptr;
+            if ((found = dynamic_cast<B*>(b.get()))) break;
+        lookups_.emplace_back(key, static_cast<void*>(found));
+        return found;
     }
     template <class B>
     B* getInChildren() const;  // self first, then descendants depth first
@@ -91,10 +100,18 @@ public:
     void stop(TaskHandle& handle);
     std::size_t taskCount() const { return tasks_.size(); }
 
+    // The contact shape and body the physics step uses (the first of each), or null.
+    Collider* collider() const { return collider_; }
+    Body* body() const { return body_; }
+
 private:
     friend class World;
     friend class CopyRemap;
+    template <class B>
+    static constexpr char lookupKey = 0;  // its address tells the type apart
     void attach(std::unique_ptr<Behaviour> b);
+    // Keeps the lookups and the physics parts current; every added behaviour passes here.
+    void noteAdded(Behaviour& b);
     void reapFinishedTasks();
     void destroyTasks();
 
@@ -107,6 +124,10 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
+    mutable std::vector<std::pair<const void*, void*>> lookups_;
+    Collider* collider_ = nullptr;
+    Body* body_ = nullptr;
+    unsigned listedHooks_ = 0;  // the World's hook lists this object is on
     std::list<Task<>> tasks_;
 };
 

@@ -113,6 +113,7 @@ SceneObject& World::instantiate(const SceneObject& original, Vec3 position, Quat
             c->object_ = o.get();
             c->started_ = false;
             o->behaviours_.push_back(std::move(c));
+            o->noteAdded(*o->behaviours_.back());
         }
         objects_.push_back(o);
         map.copies[&from] = o;
@@ -164,6 +165,36 @@ void World::queueStart(Behaviour& b) {
     pendingStart_.push_back(Ref<Behaviour>(b.object_->shared_from_this(), &b));
 }
 
+void World::wakeParkedStarts() {
+    if (parkedStart_.empty()) return;
+    pendingStart_.insert(pendingStart_.end(), parkedStart_.begin(), parkedStart_.end());
+    parkedStart_.clear();
+}
+
+namespace {
+
+// Lists stay in creation order; objects mostly join at the end.
+void insertById(std::vector<SceneObject*>& list, SceneObject& object) {
+    if (list.empty() || list.back()->id() < object.id()) {
+        list.push_back(&object);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), object.id(),
+                               [](const SceneObject* o, std::uint64_t id) { return o->id() < id; });
+    list.insert(at, &object);
+}
+
+}  // namespace
+
+void World::listPhysical(SceneObject& object) { insertById(physical_, object); }
+
+void World::listHooks(SceneObject& object, unsigned hooks) {
+    unsigned added = hooks & ~object.listedHooks_;
+    object.listedHooks_ |= hooks;
+    if (added & kUpdateHook) insertById(updating_, object);
+    if (added & kGuiHook) insertById(drawingGui_, object);
+}
+
 // ---- time
 
 std::chrono::system_clock::time_point World::now() const {
@@ -195,7 +226,7 @@ void World::step(float dt) {
     reapTasks();
 
     runStarts();
-    runHook(&Behaviour::Update);
+    runHook(kUpdateHook, &Behaviour::Update);
     reapTasks();
 
     runDue(nextFrame_, Resume::WhenDue);
@@ -247,27 +278,31 @@ void World::runStarts() {
         Behaviour* b = ref.get();
         if (!b || b->started_ || b->object_->destroyPending_) continue;
         if (!b->object_->activeInHierarchy()) {
-            pendingStart_.push_back(ref);
+            parkedStart_.push_back(ref);
             continue;
         }
         b->started_ = true;
+        b->hooks_ = b->frameHooks();
+        listHooks(*b->object_, b->hooks_);
         b->Start();
     }
 }
 
-void World::runHook(void (Behaviour::*hook)()) {
-    std::size_t count = objects_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        SceneObject* o = objects_[i].get();
+void World::runHook(FrameHook which, void (Behaviour::*hook)()) {
+    // Objects only join the lists at start-up and leave them at the end of the frame, so the
+    // list does not change while the pass walks it.
+    const auto& list = which == kUpdateHook ? updating_ : drawingGui_;
+    for (std::size_t i = 0, count = list.size(); i < count; ++i) {
+        SceneObject* o = list[i];
         if (!o->liveAndActive()) continue;
         for (std::size_t k = 0; k < o->behaviours_.size(); ++k) {
             Behaviour& b = *o->behaviours_[k];
-            if (b.enabled && b.started_) (b.*hook)();
+            if (b.enabled && b.started_ && (b.hooks_ & which)) (b.*hook)();
         }
     }
 }
 
-void World::runGuiHooks() { runHook(&Behaviour::OnGUI); }
+void World::runGuiHooks() { runHook(kGuiHook, &Behaviour::OnGUI); }
 
 void World::runDue(WaitList& queue, Resume which) {
     WaitList batch;
@@ -323,6 +358,8 @@ void World::removeDestroyed() {
         for (auto& b : o->behaviours_)
             if (b->started_) b->OnDestroy();
     for (auto& o : doomed) o->destroyTasks();
+    auto gone = [](const SceneObject* o) { return o->destroyPending_; };
+    for (auto* list : {&physical_, &updating_, &drawingGui_}) std::erase_if(*list, gone);
     std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return o->destroyPending_; });
     for (auto& o : doomed) {
         o->setParent(nullptr);

@@ -129,13 +129,20 @@ public:
     void noteFinishedTask(SceneObject& owner);
     std::uint64_t nextObjectId() { return ++lastObjectId_; }
     void queueStart(Behaviour& b);
+    // Starts waiting on inactive objects are parked until some object is activated, so that
+    // hidden objects cost nothing while they stay hidden.
+    void wakeParkedStarts();
+    // Scene objects with a collider, in creation order: all that the physics step walks.
+    const std::vector<SceneObject*>& physicalObjects() const { return physical_; }
+    void listPhysical(SceneObject& object);
 
 private:
     void removeObject(SceneObject& object);
     void runStarts();
-    // Calls `hook` on every started, enabled behaviour of the live, active objects that exist
-    // when the pass begins (objects made during the pass wait for the next one).
-    void runHook(void (Behaviour::*hook)());
+    // Calls `hook` on every started, enabled behaviour with that hook of the live, active
+    // objects on the hook's list (objects made during the pass wait for the next one).
+    void runHook(FrameHook which, void (Behaviour::*hook)());
+    void listHooks(SceneObject& object, unsigned hooks);
     enum class Resume { WhenDue, All };
     void runDue(WaitList& queue, Resume which);
     void reapTasks();
@@ -152,6 +159,9 @@ private:
     std::vector<std::shared_ptr<SceneObject>> objects_;
     std::vector<std::shared_ptr<SceneObject>> templates_;
     std::vector<Ref<Behaviour>> pendingStart_;
+    std::vector<Ref<Behaviour>> parkedStart_;
+    // Objects by hook, each list in creation order (the order the frame visits objects).
+    std::vector<SceneObject*> physical_, updating_, drawingGui_;
     std::vector<std::weak_ptr<SceneObject>> finishedOwners_;
     bool destroyRequested_ = false;
     bool inFrame_ = false;

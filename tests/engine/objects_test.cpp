@@ -166,6 +166,37 @@ TEST(Behaviours, HooksRunInOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "update", "gui", "destroy"}));  // a doomed object skips its last frame
 }
 
+// The frame walks only behaviours whose type has a hook; a subclass of a concrete behaviour
+// that adds a hook of its own must still get it.
+TEST(Behaviours, HooksReachSubclassesAndObjectsThatStartLateInCreationOrder) {
+    World world;
+    std::vector<std::string> calls;
+    struct Quiet : BehaviourOf<Quiet> {
+        std::vector<std::string>* calls = nullptr;
+        std::string name;
+    };
+    struct Loud : Quiet {
+        void Update() override { calls->push_back(name); }
+        std::unique_ptr<Behaviour> clone() const override { return std::make_unique<Loud>(*this); }
+    };
+    auto& first = world.create("first");
+    auto& hidden = world.create("hidden", &first);
+    auto& last = world.create("last");
+    first.add<Quiet>().calls = &calls;
+    auto& a = hidden.add<Loud>();
+    a.calls = &calls, a.name = "hidden";
+    auto& b = last.add<Loud>();
+    b.calls = &calls, b.name = "last";
+    first.setActive(false);
+    world.stepFrames(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"last", "last", "last"}));
+    // Activating the parent starts the waiting child, which then runs before the later object.
+    calls.clear();
+    first.setActive(true);
+    world.step(1.f / 60);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hidden", "last"}));
+}
+
 TEST(Behaviours, PointerHooksFollowTheHoveredObject) {
     World world;
     struct Pointer : BehaviourOf<Pointer> {
