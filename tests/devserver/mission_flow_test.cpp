@@ -1,6 +1,7 @@
 // Playing missions: completion counts, counters and level, payouts and balance,
 // the survey upload, stored member records.
 #include "running_server.hpp"
+#include "support/local_chain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ namespace kest::devserver::testing {
 namespace {
 
 const std::string form = "application/x-www-form-urlencoded";
-const std::string wallet = "0xAbCdEf0123456789aBcDeF0123456789AbCdEf01";
+// A new wallet each run: balances live on the chain, which outlasts a test.
+const std::string wallet = kest::testing::addressOfKey(kest::testing::randomKeyHex());
 
 class DevServerMissionFlow : public ::testing::Test {
 protected:
@@ -100,6 +102,23 @@ TEST_F(DevServerMissionFlow, PayoutsAnswerATransactionAndAddUpToTheBalance) {
     EXPECT_EQ(get("/api/app/v1/getBalance?account=" + lower + "&act_id=1")["data"]["balance"], "12.5");
     EXPECT_EQ(get("/api/app/v1/getBalance?account=" + wallet)["data"]["balance"], "12.5");
     EXPECT_EQ(get("/api/app/v1/getBalance?account=0x" + std::string(40, '1'))["data"]["balance"], "0");
+}
+
+TEST(DevServerChain, WithoutAChainPayoutsAndBalancesSaySoWithANonZeroRetCode) {
+    Options options;
+    options.chainUrl = "http://127.0.0.1:1/";
+    RunningServer server(options);
+    auto cookie = server.login("42");
+    auto client = server.client();
+    auto paid = client.Post("/api/app/v1/sendRewards", withCookie(cookie),
+                            formEncode({{"msn_id", "2"}, {"points", "10000000000000000000"}, {"account", wallet}}), form);
+    auto balance = client.Get("/api/app/v1/getBalance?account=" + wallet, withCookie(cookie));
+    for (auto* answer : {&paid, &balance}) {
+        ASSERT_TRUE(*answer);
+        auto body = jsonBody(*answer);
+        EXPECT_NE(body["retCode"], 0);
+        EXPECT_NE(body["response"].get<std::string>().find("區塊鏈"), std::string::npos) << (*answer)->body;
+    }
 }
 
 TEST_F(DevServerMissionFlow, SurveyIsAcceptedOnTheDoubleSlashPathAndTheSingleOne) {

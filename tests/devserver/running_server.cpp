@@ -1,8 +1,11 @@
 #include "running_server.hpp"
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <stdexcept>
+
+#include "support/local_chain.hpp"
 
 namespace kest::devserver::testing {
 
@@ -23,6 +26,15 @@ RunningServer::RunningServer(Options options) : options_(std::move(options)) {
     options_.host = "127.0.0.1";
     options_.port = 0;
     if (options_.dbFile == Options{}.dbFile) options_.dbFile = dir_.path() / "test.db";
+    if (options_.chainUrl == Options{}.chainUrl) {
+        // Payouts are real: from a payout account of this server's own, so that servers of
+        // tests running side by side never share a nonce.
+        options_.chainUrl = kest::testing::localChainUrl();
+        std::string key = kest::testing::randomKeyHex();
+        options_.payoutKeyFile = dir_.path() / "payout.key";
+        std::ofstream(options_.payoutKeyFile) << key << "\n";
+        kest::testing::fundOnChain(options_.chainUrl, kest::testing::addressOfKey(key), "0x56bc75e2d63100000");
+    }
     options_.log = [this](const std::string& line) {
         std::lock_guard lock(logMutex_);
         log_.push_back(line);

@@ -1,6 +1,7 @@
 #pragma once
 // What the route handlers share: settings, demo content, the store and the Graph
 // stand-in's state. Owned by DevServer, which outlives every handler call.
+#include "chain_payer.hpp"
 #include "demo_data.hpp"
 #include "graph_devices.hpp"
 #include "options.hpp"
@@ -19,9 +20,12 @@ struct ServerContext {
     const DemoData& demo;
     Store& store;
     GraphDevices& graph;
+    ChainPayer& chain;
     std::string base;  // e.g. "http://127.0.0.1:8080", set once the port is bound
 
-    RenderContext renderContext() const { return {base, std::chrono::system_clock::now()}; }
+    RenderContext renderContext() const { return {base, std::chrono::system_clock::now(), options.chainUrl}; }
+    // The rendered act_point_server of the activity: where its tokens live.
+    std::string chainOf(int actId) const;
     std::string withBase(std::string text) const;
 
     // The request's "act_id" / "msn_id" field, checked to name demo content;

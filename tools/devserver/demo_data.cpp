@@ -69,10 +69,9 @@ void completeMission(json& mission) {
     setDefault(mission, "msn_tgr_type", triggerKinds.empty() ? json("") : triggerKinds[0]);
 }
 
-void replaceBase(std::string& text, std::string_view base) {
-    static constexpr std::string_view marker = "{base}";
-    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + base.size()))
-        text.replace(at, marker.size(), base);
+void replaceMarker(std::string& text, std::string_view marker, std::string_view value) {
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+        text.replace(at, marker.size(), value);
 }
 
 }  // namespace
@@ -180,7 +179,8 @@ nlohmann::json renderRecord(const nlohmann::json& record, const RenderContext& c
     switch (record.type()) {
     case json::value_t::string: {
         std::string text = record.get<std::string>();
-        replaceBase(text, context.base);
+        replaceMarker(text, "{base}", context.base);
+        replaceMarker(text, "{chain}", context.chain);
         return text;
     }
     case json::value_t::array: {

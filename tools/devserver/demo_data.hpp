@@ -23,6 +23,7 @@ struct Level {
 struct RenderContext {
     std::string base;  // this server's address, without a trailing "/"
     std::chrono::system_clock::time_point now;
+    std::string chain;  // the chain's JSON-RPC address
 };
 
 class DemoData {
@@ -53,7 +54,7 @@ private:
 };
 
 // A record ready for the wire: every "{base}" in its texts becomes the base
-// address, and every number keyed "x_offset" becomes the text "x_time", now plus
+// address, every "{chain}" the chain's address, and every number keyed "x_offset" becomes the text "x_time", now plus
 // that many seconds as local "yyyy-MM-dd HH:mm:ss".
 nlohmann::json renderRecord(const nlohmann::json& record, const RenderContext& context);
 

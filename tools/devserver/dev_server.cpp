@@ -43,7 +43,8 @@ struct DevServer::Impl {
           demo(DemoData::load(options.dataDir)),
           store(options.dbFile.string()),
           graph(std::chrono::duration<double>(options.deviceConfirmSeconds)),
-          context{options, demo, store, graph, {}} {
+          chain(options.payoutKeyFile),
+          context{options, demo, store, graph, chain, {}} {
         if (!options.log) options.log = [](const std::string& line) { std::cerr << line << std::endl; };
         configure();
     }
@@ -100,6 +101,7 @@ struct DevServer::Impl {
     DemoData demo;
     Store store;
     GraphDevices graph;
+    ChainPayer chain;
     ServerContext context;
     httplib::Server server;
     socket_t listener = -1;

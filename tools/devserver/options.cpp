@@ -44,7 +44,7 @@ std::string helpText() {
     return R"(kest-devserver: demo activity server for the kest client.
 
 For demos and tests only, not for production: sessions, tokens and payouts are
-make-believe, and nothing is authenticated beyond a session cookie. It therefore
+make-believe (payouts are real transfers on the given chain), and nothing is authenticated beyond a session cookie. It therefore
 listens on the loopback address unless --allow-remote is given.
 
 Usage: kest-devserver [flags]
@@ -63,6 +63,10 @@ Usage: kest-devserver [flags]
   --fb-email EMAIL           Graph stand-in identity: e-mail; "" leaves it out (default ming@example.com)
   --device-confirm-delay S   device logins confirm themselves after S seconds (default 0);
                              GET /graph/device?user_code=... confirms at once
+  --chain-url URL            JSON-RPC address of the chain for payouts and balances
+                             (default http://127.0.0.1:8545/; "{chain}" in the demo data)
+  --payout-key-file FILE     hex key of the funded payout account (default: a published
+                             development account of the local chain, for demos only)
   --help                     show this text
 )";
 }
@@ -95,6 +99,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         else if (flag == "--fb-name") options.fbName = value();
         else if (flag == "--fb-email") options.fbEmail = value();
         else if (flag == "--device-confirm-delay") options.deviceConfirmSeconds = parseSeconds(value());
+        else if (flag == "--chain-url") options.chainUrl = value();
+        else if (flag == "--payout-key-file") options.payoutKeyFile = value();
         else throw std::invalid_argument("unknown flag: " + std::string(flag));
     }
     if (!options.allowRemote && !isLoopbackHost(options.host))

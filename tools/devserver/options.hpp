@@ -24,6 +24,11 @@ struct Options {
     std::string fbName = "陳小明";
     std::string fbEmail = "ming@example.com";  // empty: the profile has no e-mail
     double deviceConfirmSeconds = 0;           // device logins confirm themselves after this long
+    // The chain that payouts go to and balances come from; "{chain}" in the demo data.
+    std::string chainUrl = "http://127.0.0.1:8545/";
+    // The payout account's key (hex). The default is a published development account of the
+    // local chain, for demos only.
+    std::filesystem::path payoutKeyFile = KEST_DEVSERVER_DEMO_DIR "/payout-dev.key";
     // Where the one-line-per-request log goes; stderr when unset.
     std::function<void(const std::string&)> log;
 };

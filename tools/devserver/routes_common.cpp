@@ -10,6 +10,12 @@ std::string ServerContext::withBase(std::string text) const {
     return renderRecord(nlohmann::json(std::move(text)), renderContext()).get<std::string>();
 }
 
+std::string ServerContext::chainOf(int actId) const {
+    const nlohmann::json* activity = demo.activity(actId);
+    std::string server = activity ? activity->value("act_point_server", "") : "";
+    return server.empty() ? options.chainUrl : withBase(server);
+}
+
 int ServerContext::knownActId(const httplib::Request& req) const {
     int actId = requiredId(req, "act_id");
     if (!demo.activity(actId)) throw HttpError(404, "查無此活動");

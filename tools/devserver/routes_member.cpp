@@ -60,11 +60,12 @@ void addMemberInfo(ServerContext& context, const httplib::Request& req, httplib:
 
 void balance(ServerContext& context, const httplib::Request& req, httplib::Response& res) {
     std::string account = requiredWalletAddress(req, "account");
-    // The member screen names the activity, the redeem screen does not; the balance is the wallet's either way.
-    if (req.has_param("act_id")) context.knownActId(req);
-    BaseUnits total = 0;
-    for (const auto& amount : context.store.payoutBaseUnitsTo(account)) total += parseBaseUnits(amount).value_or(0);
-    sendData(res, {{"balance", formatTokens(total)}});
+    // The member screen names the activity, the redeem screen does not; the balance is the
+    // wallet's on the activity's chain, or on the demo's chain.
+    std::string chain = req.has_param("act_id") ? context.chainOf(context.knownActId(req)) : context.options.chainUrl;
+    auto wei = parseBaseUnits(context.chain.balanceWei(chain, account));
+    if (!wei) throw HttpError(502, "區塊鏈回報的餘額過大");
+    sendData(res, {{"balance", formatTokens(*wei)}});
 }
 
 }  // namespace

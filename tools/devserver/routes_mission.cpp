@@ -67,8 +67,8 @@ void sendRewards(ServerContext& context, const httplib::Request& req, httplib::R
         throw HttpError(400, "此任務沒有這個數量的代幣獎勵");
     payout.account = requiredWalletAddress(req, "account");
     payout.baseUnits = formatBaseUnits(*amount);
-    // Stands in for the chain's transaction hash; no chain is involved.
-    payout.transactionId = "0x" + randomHex(32);
+    payout.transactionId = context.chain.pay(context.chainOf(context.demo.activityOfMission(payout.msnId)),
+                                             payout.account, payout.baseUnits);
     context.store.recordPayout(payout);
     sendData(res, {{"transaction_id", payout.transactionId}});
 }
