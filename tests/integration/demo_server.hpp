@@ -1,18 +1,23 @@
 #pragma once
-// kest-devserver on a free loopback port with a fresh database, for one test.
+// kest-devserver on a free loopback port with a fresh database, for one test. It pays on the
+// local chain from a payout account of its own, so that servers of tests running side by side
+// never share a nonce.
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "child_process.hpp"
+#include "support/local_chain.hpp"
 
 namespace kest::testing {
 
 class DemoServer {
 public:
     explicit DemoServer(const ScratchDir& dir)
-        : process_(KEST_DEVSERVER_BIN, {"--listen", "127.0.0.1:0", "--port-file", (dir.path() / "port").string(), "--db",
-                                        (dir.path() / "server.db").string()}) {
+        : chain_(localChainUrl()),
+          process_(KEST_DEVSERVER_BIN, {"--listen", "127.0.0.1:0", "--port-file", (dir.path() / "port").string(), "--db",
+                                        (dir.path() / "server.db").string(), "--chain-url", chain_, "--payout-key-file",
+                                        fundedPayoutKey(dir, chain_)}) {
         for (int i = 0; i < 400 && port_.empty(); ++i) {
             std::ifstream in(dir.path() / "port");
             std::getline(in, port_);
@@ -24,9 +29,19 @@ public:
         process_.wait(10);
     }
     std::string base() const { return "http://127.0.0.1:" + port_ + "/"; }
+    const std::string& chain() const { return chain_; }
     bool ready() const { return !port_.empty(); }
 
 private:
+    static std::string fundedPayoutKey(const ScratchDir& dir, const std::string& chain) {
+        std::string key = randomKeyHex();
+        auto file = dir.path() / "payout.key";
+        std::ofstream(file) << key << "\n";
+        fundOnChain(chain, addressOfKey(key), "0x56bc75e2d63100000");
+        return file.string();
+    }
+
+    std::string chain_;
     ChildProcess process_;
     std::string port_;
 };

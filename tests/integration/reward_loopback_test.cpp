@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "backends/curl/curl_http.hpp"
@@ -37,8 +38,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.ready());
         system.shipped = KEST_SOURCE_DIR "/data";
-        prefs.values["fbid"] = "10001";
-        prefs.values["COOKIE"] = signIn("10001");
+        // A new member each run, so a new wallet: balances live on the chain, which outlasts a test.
+        const std::string fbId = std::to_string(std::random_device{}());
+        prefs.values["fbid"] = fbId;
+        prefs.values["COOKIE"] = signIn(fbId);
         world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .ethereum = &ethereum},
                                                 engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
