@@ -4,6 +4,7 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
+#include "backends/mosquitto/mosquitto_mqtt.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
@@ -39,6 +40,7 @@ Client::Client(const AppSettings& settings) {
     httpOptions.maxPictureBytes = settings.maxPictureBytes;
     http_ = std::make_unique<backends::CurlHttp>(httpOptions);
     prefs_ = openPrefs(settings);
+    mqtt_ = std::make_unique<backends::MosquittoMqtt>();
     system_ = std::make_unique<backends::DesktopSystem>(
         backends::DesktopSystem::Paths{KEST_SHIPPED_DATA_DIR, settings.dataDir / "data"}, settings.client.version);
 
@@ -57,6 +59,7 @@ Client::Client(const AppSettings& settings) {
     services.ethereum = ethereum_.get();
     services.prefs = prefs_.get();
     services.system = system_.get();
+    services.mqtt = mqtt_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);
     // The Facebook layer hands its token writes to the frame loop, so it comes after the world.
     facebook_ = std::make_unique<backends::GraphFacebook>(

@@ -26,6 +26,7 @@ private:
     // after) before the client that gets its answers.
     std::unique_ptr<platform::Ethereum> ethereum_;
     std::unique_ptr<platform::Http> ethereumHttp_;
+    std::unique_ptr<platform::Mqtt> mqtt_;
     std::unique_ptr<engine::World> world_;
 };
 
