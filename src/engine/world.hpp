@@ -113,6 +113,12 @@ public:
         std::string screenshotPath;  // cleared once the window has written it
     };
     ViewRequests& view() { return view_; }
+    // The size of the window in pixels, kept up to date by the window that draws the world;
+    // a headless run keeps the window's default size.
+    struct ScreenSize {
+        int width = 540, height = 960;
+    };
+    ScreenSize& screen() { return screen_; }
 
     Poster poster() const { return Poster(handOver_); }
     Input& input() { return input_; }
@@ -179,6 +185,7 @@ private:
     Input input_;
     Physics physics_;
     ViewRequests view_;
+    ScreenSize screen_;
 };
 
 }  // namespace kest::engine

@@ -13,6 +13,8 @@ public:
     using Report = std::function<void(const std::string& objectName, const std::string& message,
                                       const std::string& argument)>;
     virtual void setReportHandler(Report report) = 0;
+    // Whether a plugin class of that name is there to be called.
+    virtual bool hasClass(const std::string& className) const = 0;
     virtual void callStatic(const std::string& className, const std::string& method,
                             const std::vector<std::string>& args) = 0;
 };

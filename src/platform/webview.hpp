@@ -1,5 +1,7 @@
 #pragma once
-// Embedded web view. Callbacks may arrive on any thread.
+// Embedded web view. Callbacks may arrive on any thread. A page sends a text to the client
+// with window.webkit.messageHandlers.kest.postMessage(text); it arrives at onMessage. A failed
+// load reports onError and no onLoaded.
 #include <functional>
 #include <string>
 
@@ -11,10 +13,16 @@ struct WebViewCallbacks {
     std::function<void(const std::string& url)> onLoaded;
 };
 
+struct WebViewOptions {
+    bool transparent = false;
+    std::string userAgent;  // empty: the engine's own
+};
+
+// One page at a time, laid over the client's window; the margins are in window pixels.
 class WebView {
 public:
     virtual ~WebView() = default;
-    virtual void open(WebViewCallbacks callbacks) = 0;
+    virtual void open(WebViewCallbacks callbacks, WebViewOptions options) = 0;
     virtual void load(const std::string& url) = 0;
     virtual void evaluateJavaScript(const std::string& script) = 0;
     virtual void setMargins(int left, int top, int right, int bottom) = 0;

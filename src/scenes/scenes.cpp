@@ -2,6 +2,7 @@
 
 #include "scenes/activity_mice_scene.hpp"
 #include "scenes/hex_main_scene.hpp"
+#include "scenes/keeper_photo_scene.hpp"
 #include "scenes/keeper_scenes.hpp"
 #include "scenes/light_scene.hpp"
 #include "scenes/login_scene.hpp"
@@ -9,6 +10,7 @@
 #include "scenes/reward_scene.hpp"
 #include "scenes/simple_scenes.hpp"
 #include "scenes/trigger_qr_scene.hpp"
+#include "scenes/web_view_scene.hpp"
 
 namespace kest::scenes {
 
@@ -21,13 +23,14 @@ void registerScenes(engine::World& world) {
     world.registerScene("keeper_question", buildQuestionScene);
     world.registerScene("keeper_survey", buildSurveyScene);
     world.registerScene("keeper_mqtt", buildLightScene);
+    world.registerScene("keeper_photo", buildKeeperPhotoScene);
+    world.registerScene("WebView", buildWebViewScene);
     world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
     world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
     world.registerScene("trigger_qr_api", buildTriggerQrScene);
     world.registerScene("trigger_qr_match", buildTriggerQrScene);
     static const std::pair<const char*, const char*> comingSoon[] = {
-        {"keeper_photo", "拍照分享"},
-        {"WebView", "活動網頁"},            {"UserInfo", "會員資訊"},
+        {"UserInfo", "會員資訊"},
         {"Redeem", "兌換獎品"},
     };
     for (auto [scene, title] : comingSoon) {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "backends/facebook/graph_facebook.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/loopback_server.hpp"
+#include "temp_folder.hpp"
 #include "support/log_capture.hpp"
 
 namespace {
@@ -33,6 +35,7 @@ public:
     int pendingPolls = 2;
     int expiresIn = 420;
     std::string pollError;  // answered instead of pending or the token, when set
+    std::string photoError;  // answered to a complete photo upload, when set
 
     GraphStub() {
         auto& routes = serving_.routes();
@@ -59,10 +62,13 @@ public:
         });
         routes.Post("/graph/me/photos", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
-            bool complete = req.has_file("source") && req.get_file_value("source").content == "JPEGBYTES" &&
-                            req.get_file_value("caption").content == "完成任務";
-            res.set_content(complete ? R"({"id":"1","post_id":"1000123_1"})" : R"({"error":{"message":"bad"}})",
-                            "application/json");
+            bool complete = req.get_file_value("source").content == "JPEGBYTES" &&
+                            req.get_file_value("name").content == "photo" &&
+                            req.get_file_value("caption").content == "#Tovaro" &&
+                            req.get_file_value("description").content == "音樂會打卡";
+            if (!complete) return graphError(res, R"("message":"incomplete upload","code":100)");
+            if (!photoError.empty()) return graphError(res, photoError);
+            res.set_content(R"({"id":"1","post_id":"1000123_1"})", "application/json");
         });
         serving_.start();
     }
@@ -273,11 +279,50 @@ TEST_F(GraphFacebookTest, EndingTheLayerMidLoginCallsNothingBack) {
     EXPECT_EQ(answers, 0);
 }
 
-TEST_F(GraphFacebookTest, SharePhotoUploadsTheBytesWithTheCaption) {
+struct ShareEnd {
+    const char* name;
+    std::string graphError;  // empty: the stand-in accepts
+    std::string error;
+    bool cancelled;
+    std::string postId;
+};
+
+class FeedShareEnds : public GraphFacebookTest, public ::testing::WithParamInterface<ShareEnd> {};
+
+TEST_P(FeedShareEnds, UploadTheLocalPhotoWithItsTexts) {
+    prefs.values["fbToken"] = kToken;
+    kest::testing::TempFolder folder;
+    std::ofstream(folder.path() / "my photo.jpg", std::ios::binary) << "JPEGBYTES";
+    stub.photoError = GetParam().graphError;
+    auto fb = make();
+    std::string address = "file://" + folder.path().string() + "/my%20photo.jpg";
+    kest::platform::FeedShare share{"", address, "photo", "#Tovaro", "音樂會打卡", address, ""};
+    auto result = awaitResult([&](auto done) { fb->feedShare(share, done); });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, GetParam().error);
+    EXPECT_EQ(result->cancelled, GetParam().cancelled);
+    EXPECT_EQ(result->postId, GetParam().postId);
+    if (!GetParam().postId.empty()) {
+        EXPECT_EQ(result->rawResult, R"({"id":"1","post_id":"1000123_1"})");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, FeedShareEnds,
+    ::testing::Values(ShareEnd{"accepted", "", "", false, "1000123_1"},
+                      ShareEnd{"dialogClosed", R"("message":"User canceled the Dialog flow","code":4201)", "", true, ""},
+                      ShareEnd{"notPermitted", R"("message":"(#200) Permissions error","code":200)",
+                               "(#200) Permissions error", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GraphFacebookTest, AShareOfAnythingButAReadableLocalPhotoSendsNothing) {
     prefs.values["fbToken"] = kToken;
     auto fb = make();
-    auto result = awaitResult([&](auto done) { fb->sharePhoto("JPEGBYTES", "完成任務", done); });
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->error, "");
-    EXPECT_EQ(result->rawResult, R"({"id":"1","post_id":"1000123_1"})");
+    for (std::string picture : {"https://example.com/a.jpg", "file:///no/such/photo.jpg"}) {
+        kest::platform::FeedShare share{"", picture, "photo", "#Tovaro", "x", picture, ""};
+        auto result = awaitResult([&](auto done) { fb->feedShare(share, done); });
+        ASSERT_TRUE(result);
+        EXPECT_NE(result->error, "") << picture;
+    }
+    EXPECT_EQ(stub.countSeen("/graph/me/photos"), 0);
 }

@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"ActivityMice", {"Battle_Ctrl"}}, SceneCase{"Trigger", {"ContinueButton"}},
                       SceneCase{"trigger_qr_api", {"TgrQRHandler", "Background", "MsgText", "BackButton"}},
                       SceneCase{"Reward", {"ScreenChange", "againButton", "GotoURL", "moreInfo", "BackToActivity", "level1", "level5",
-                                          "star1", "star3", "firework", "finalFirework", "levelText", "SumPoint", "Content"}}),
+                                          "star1", "star3", "firework", "finalFirework", "levelText", "SumPoint", "Content"}},
+                      SceneCase{"keeper_photo", {"MsgText", "btnTakePhoto", "btnPickPhoto", "btnReturn", "CameraCapture"}}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 TEST_F(ScenesTest, OnlyActivityBoardsHaveABackTileAndItComesBackAfterTheMenu) {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,8 +157,9 @@ public:
 
 class FakeWebView : public platform::WebView {
 public:
-    void open(platform::WebViewCallbacks cb) override {
+    void open(platform::WebViewCallbacks cb, platform::WebViewOptions o) override {
         callbacks = std::move(cb);
+        options = std::move(o);
         opened = true;
     }
     void load(const std::string& url) override { loaded.push_back(url); }
@@ -167,6 +169,7 @@ public:
     void close() override { opened = false; }
 
     platform::WebViewCallbacks callbacks;
+    platform::WebViewOptions options;
     bool opened = false, visible = false;
     std::vector<std::string> loaded, scripts;
     std::vector<int> margins;
@@ -175,6 +178,7 @@ public:
 class FakeNativeBridge : public platform::NativeBridge {
 public:
     void setReportHandler(Report r) override { report = std::move(r); }
+    bool hasClass(const std::string& cls) const override { return !missingClasses.count(cls); }
     void callStatic(const std::string& cls, const std::string& method, const std::vector<std::string>& args) override {
         calls.push_back({cls, method, args});
     }
@@ -184,6 +188,7 @@ public:
     };
     Report report;
     std::vector<Call> calls;
+    std::set<std::string> missingClasses;
 };
 
 }  // namespace kest::testing

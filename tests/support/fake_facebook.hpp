@@ -29,9 +29,9 @@ public:
         ++logOutCalls;
         loggedIn = false;
     }
-    void sharePhoto(const std::string& imageBytes, const std::string& caption, platform::FacebookCallback done) override {
-        sharedBytes = imageBytes;
-        sharedCaption = caption;
+    void setShareDialogMode(platform::ShareDialogMode mode) override { dialogMode = mode; }
+    void feedShare(const platform::FeedShare& share, platform::FacebookCallback done) override {
+        shares.push_back(share);
         shareCallback = std::move(done);
     }
     void setPromptHandler(std::function<void(const std::string&, const std::string&)> onPrompt) override {
@@ -53,7 +53,8 @@ public:
     int logOutCalls = 0;
     std::vector<std::string> requestedPermissions;
     std::vector<std::string> graphQueries;
-    std::string sharedBytes, sharedCaption;
+    std::optional<platform::ShareDialogMode> dialogMode;
+    std::vector<platform::FeedShare> shares;
     std::function<void()> initCallback;
     std::function<void(bool)> hideCallback;
     platform::FacebookCallback loginCallback, graphCallback, shareCallback;

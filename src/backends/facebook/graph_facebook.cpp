@@ -1,6 +1,9 @@
 #include "backends/facebook/graph_facebook.hpp"
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -38,21 +41,64 @@ HttpRequest formPost(std::string url, const std::vector<std::pair<std::string, s
     return request;
 }
 
-// A multipart/form-data body with a caption and one file part "source".
-HttpRequest photoPost(std::string url, const std::string& imageBytes, const std::string& caption) {
+// A multipart/form-data body: text fields, then the photo as the file part "source".
+HttpRequest photoPost(std::string url, const std::string& imageBytes,
+                      const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string boundary = "kest-photo-5c1e0b8f";
-    while (imageBytes.find(boundary) != std::string::npos || caption.find(boundary) != std::string::npos)
-        boundary += "x";
+    auto inAnyPart = [&] {
+        if (imageBytes.find(boundary) != std::string::npos) return true;
+        for (const auto& [name, value] : fields)
+            if (value.find(boundary) != std::string::npos) return true;
+        return false;
+    };
+    while (inAnyPart()) boundary += "x";
     HttpRequest request;
     request.method = "POST";
     request.url = std::move(url);
     request.contentType = "multipart/form-data; boundary=" + boundary;
-    request.body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"caption\"\r\n\r\n" + caption +
-                   "\r\n--" + boundary +
-                   "\r\nContent-Disposition: form-data; name=\"source\"; filename=\"photo.jpg\"\r\n"
-                   "Content-Type: application/octet-stream\r\n\r\n" +
-                   imageBytes + "\r\n--" + boundary + "--\r\n";
+    for (const auto& [name, value] : fields)
+        request.body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    request.body += "--" + boundary +
+                    "\r\nContent-Disposition: form-data; name=\"source\"; filename=\"photo.jpg\"\r\n"
+                    "Content-Type: application/octet-stream\r\n\r\n" +
+                    imageBytes + "\r\n--" + boundary + "--\r\n";
     return request;
+}
+
+// The local path of a "file://" address (percent escapes undone), or nullopt for any other.
+std::optional<std::string> localPath(const std::string& address) {
+    constexpr std::string_view scheme = "file://";
+    if (!address.starts_with(scheme)) return std::nullopt;
+    std::string path;
+    for (std::size_t i = scheme.size(); i < address.size(); ++i) {
+        if (address[i] == '%' && i + 2 < address.size() && std::isxdigit((unsigned char)address[i + 1]) &&
+            std::isxdigit((unsigned char)address[i + 2])) {
+            path += char(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += address[i];
+        }
+    }
+    return path;
+}
+
+// Facebook takes photos of up to 10 MB; a bigger file is refused before it is read whole.
+constexpr std::uintmax_t kPhotoLimit = 10u << 20;
+
+struct Photo {
+    std::string bytes;
+    std::string error;  // non-empty when the photo cannot be shared
+};
+
+Photo readPhoto(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {{}, "cannot read the photo: " + ec.message()};
+    if (size > kPhotoLimit) return {{}, "the photo is larger than 10 MB"};
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return {{}, "cannot read the photo"};
+    return {std::move(bytes), {}};
 }
 
 }  // namespace
@@ -231,17 +277,21 @@ struct GraphFacebook::Core : std::enable_shared_from_this<Core> {
     }
 
     // ---- queries with the user's token
-    void authorised(HttpRequest request, FacebookCallback done) {
+    using AnswerReader = FacebookResult (*)(const HttpResponse&);
+    static FacebookResult plainAnswer(const HttpResponse& answer) {
+        if (!answer.error.empty()) return failed(graph::errorText(answer));
+        return FacebookResult{{}, false, answer.body};
+    }
+
+    void authorised(HttpRequest request, FacebookCallback done, AnswerReader read = plainAnswer) {
         std::string userToken = bearer();
         if (userToken.empty()) {
             if (done) done(failed("not signed in to Facebook"));
             return;
         }
         request.headers.emplace_back("Authorization", "Bearer " + userToken);
-        send(std::move(request), [done = std::move(done)](Core&, HttpResponse answer) {
-            if (!done) return;
-            if (!answer.error.empty()) done(failed(graph::errorText(answer)));
-            else done(FacebookResult{{}, false, std::move(answer.body)});
+        send(std::move(request), [done = std::move(done), read](Core&, HttpResponse answer) {
+            if (done) done(read(answer));
         });
     }
 };
@@ -286,8 +336,29 @@ void GraphFacebook::logOut() {
     logLine("facebook: signed out");
 }
 
-void GraphFacebook::sharePhoto(const std::string& imageBytes, const std::string& caption, FacebookCallback done) {
-    core_->authorised(photoPost(core_->options.graphUrl + "me/photos", imageBytes, caption), std::move(done));
+void GraphFacebook::setShareDialogMode(platform::ShareDialogMode) {
+    // Every share here goes through the Graph API directly; there is no dialog to choose.
+}
+
+void GraphFacebook::feedShare(const platform::FeedShare& share, FacebookCallback done) {
+    // A file address means nothing to a web feed: the photo's bytes go up to the photos edge
+    // of the target (the user's own by default) with the texts beside them.
+    auto path = localPath(share.picture);
+    if (!path) {
+        if (done) done(failed("only a local photo can be shared: " + share.picture));
+        return;
+    }
+    Photo photo = readPhoto(*path);
+    if (!photo.error.empty()) {
+        logLine("facebook: the share is not sent: " + photo.error);
+        if (done) done(failed(photo.error));
+        return;
+    }
+    std::string edge = (share.toId.empty() ? std::string("me") : share.toId) + "/photos";
+    auto request = photoPost(core_->options.graphUrl + edge, photo.bytes,
+                             {{"name", share.linkName}, {"caption", share.linkCaption},
+                              {"description", share.linkDescription}});
+    core_->authorised(std::move(request), std::move(done), graph::readShareAnswer);
 }
 
 void GraphFacebook::setPromptHandler(std::function<void(const std::string&, const std::string&)> onPrompt) {

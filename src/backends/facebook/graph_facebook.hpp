@@ -48,7 +48,12 @@ public:
     void logInWithReadPermissions(const std::vector<std::string>& permissions, platform::FacebookCallback done) override;
     void graphGet(const std::string& query, platform::FacebookCallback done) override;
     void logOut() override;
-    void sharePhoto(const std::string& imageBytes, const std::string& caption, platform::FacebookCallback done) override;
+    void setShareDialogMode(platform::ShareDialogMode mode) override;
+    // Uploads the photo of a "file://" picture address (at most 10 MB) with the link's name,
+    // caption and description to the target's photos edge; the result carries the post id.
+    // The real Graph API refuses this for apps since 2018: the permission error comes back as
+    // the result's error text.
+    void feedShare(const platform::FeedShare& share, platform::FacebookCallback done) override;
     void setPromptHandler(std::function<void(const std::string& address, const std::string& code)> onPrompt) override;
 
 private:

@@ -12,6 +12,7 @@ using nlohmann::json;
 constexpr int kAuthorizationPending = 1349174;
 constexpr int kSlowDown = 1349172;  // polled too often: the next poll comes at the interval anyway
 constexpr int kCodeExpired = 1349152;
+constexpr int kDialogCancelled = 4201;
 // What Facebook documents when an answer leaves the timing out.
 constexpr std::chrono::seconds kDefaultInterval{5};
 constexpr std::chrono::seconds kDefaultLifetime{420};
@@ -35,8 +36,8 @@ std::chrono::seconds secondsOf(const json& object, const char* key, std::chrono:
     return it != object.end() && it->is_number_integer() ? std::chrono::seconds(it->get<long long>()) : absent;
 }
 
-int subcodeOf(const json& error) {
-    auto it = error.find("error_subcode");
+int numberOf(const json& error, const char* key) {
+    auto it = error.find(key);
     return it != error.end() && it->is_number_integer() ? it->get<int>() : 0;
 }
 
@@ -65,7 +66,7 @@ std::variant<DeviceCode, std::string> readDeviceCode(const platform::HttpRespons
 PollAnswer readPollAnswer(const platform::HttpResponse& answer) {
     json body = parse(answer.body);
     if (const json* error = graphError(body)) {
-        int subcode = subcodeOf(*error);
+        int subcode = numberOf(*error, "error_subcode");
         if (subcode == kAuthorizationPending || subcode == kSlowDown) return {PollAnswer::State::Pending};
         if (subcode == kCodeExpired) return {PollAnswer::State::Expired};
         return {PollAnswer::State::Failed, {}, errorText(answer)};
@@ -73,6 +74,16 @@ PollAnswer readPollAnswer(const platform::HttpResponse& answer) {
     std::string token = body.is_object() ? textOf(body, "access_token") : std::string();
     if (answer.error.empty() && !token.empty()) return {PollAnswer::State::Granted, std::move(token)};
     return {PollAnswer::State::Failed, {}, errorText(answer)};
+}
+
+platform::FacebookResult readShareAnswer(const platform::HttpResponse& answer) {
+    json body = parse(answer.body);
+    if (const json* error = graphError(body)) {
+        if (numberOf(*error, "code") == kDialogCancelled) return {{}, true, {}};
+        return {errorText(answer), false, {}};
+    }
+    if (!answer.error.empty() || !body.is_object()) return {errorText(answer), false, {}};
+    return {{}, false, answer.body, textOf(body, "post_id")};
 }
 
 }  // namespace kest::backends::graph

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/facebook.hpp"
 #include "platform/http.hpp"
 
 namespace kest::backends::graph {
@@ -31,5 +32,9 @@ struct PollAnswer {
 };
 // The answer of "device/login_status".
 PollAnswer readPollAnswer(const platform::HttpResponse& answer);
+
+// The answer of a photo post: the raw text and its post id; a dialog the user closed
+// (Graph error 4201) is a cancel, any other error its text.
+platform::FacebookResult readShareAnswer(const platform::HttpResponse& answer);
 
 }  // namespace kest::backends::graph

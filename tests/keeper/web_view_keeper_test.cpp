@@ -1,0 +1,200 @@
+// The web view keeper with a fake web view over real shipped and data folders: what it loads,
+// what it copies, where a path from the server may not lead, and the header and margins.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "backends/temp_folder.hpp"
+#include "engine/elements.hpp"
+#include "flow/game_manager.hpp"
+#include "scenes/scenes.hpp"
+#include "support/fake_devices.hpp"
+#include "support/fake_platform.hpp"
+#include "support/log_capture.hpp"
+
+using namespace kest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Folder = kest::testing::TempFolder;
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class WebViewKeeper : public ::testing::Test, protected kest::testing::FakePlatform {
+protected:
+    Folder root;
+    fs::path shipped = root.path() / "shipped", data = root.path() / "data";
+    kest::testing::FakeWebView view;
+    kest::testing::LogCapture log;
+    engine::World world{servicesWithView(), settings()};
+
+    engine::Services servicesWithView() {
+        auto s = services();
+        s.webView = &view;
+        return s;
+    }
+
+    WebViewKeeper() {
+        fs::create_directories(shipped);
+        fs::create_directories(data);
+        system.shipped = shipped;
+        system.writable = data;
+        prefs.values["COOKIE"] = "laravel_session=abc";
+        scenes::registerScenes(world);
+        flow::GameManager::Instance(world);
+        world.step(1.f / 60);
+    }
+
+    void open(const std::string& url, const std::string& actName = "城市探索", const std::string& msnName = "活動網頁") {
+        auto& gm = flow::GameManager::Instance(world);
+        gm.actInfo = net::activity{};
+        gm.actInfo->act_name = actName;
+        gm.msnInfo = net::mission{};
+        gm.msnInfo->msn_name = msnName;
+        gm.msnInfo->msn_content = url;
+        world.loadSceneNow("WebView");
+        world.stepFrames(2);
+    }
+    std::string shown(const char* name) { return world.find(name)->get<engine::Text>()->text; }
+    bool pageMessageShown() { return world.find("PageMessage")->activeSelf(); }
+};
+
+TEST_F(WebViewKeeper, AWebAddressLoadsWithItsSpacesEscapedAndCopiesNothing) {
+    open("http://127.0.0.1:9/pages/a b c.html");
+    EXPECT_TRUE(view.opened);
+    EXPECT_TRUE(view.visible);
+    EXPECT_FALSE(view.options.transparent);
+    EXPECT_EQ(view.options.userAgent, "");
+    EXPECT_EQ(view.loaded, std::vector<std::string>{"http://127.0.0.1:9/pages/a%20b%20c.html"});
+    EXPECT_TRUE(fs::is_empty(data));
+}
+
+TEST_F(WebViewKeeper, AShippedPageIsCopiedWithItsPictureAndScriptAndLoadedFromTheCopy) {
+    write(shipped / "a/b c.jpg", "JPG");
+    write(shipped / "a/b c.js", "JS");
+    write(shipped / "a/b c.html", "HTML");
+    write(data / "a/b c.html", "an older copy");
+    open("a/b c.html");
+    EXPECT_EQ(read(data / "a/b c.jpg"), "JPG");
+    EXPECT_EQ(read(data / "a/b c.js"), "JS");
+    EXPECT_EQ(read(data / "a/b c.html"), "HTML");
+    EXPECT_EQ(view.loaded, std::vector<std::string>{"file://" + (data / "a/b%20c.html").string()});
+}
+
+TEST_F(WebViewKeeper, APathWithoutHtmlCopiesTheOneFileAndLoadsIt) {
+    write(shipped / "page", "P");
+    open("page");
+    EXPECT_EQ(read(data / "page"), "P");
+    EXPECT_EQ(view.loaded, std::vector<std::string>{"file://" + (data / "page").string()});
+}
+
+TEST_F(WebViewKeeper, MissingSiblingsAreSkippedButAMissingPageIsShownAsAMessage) {
+    write(shipped / "only.html", "HTML");
+    open("only.html");
+    EXPECT_EQ(view.loaded.size(), 1u);
+    EXPECT_FALSE(pageMessageShown());
+
+    open("absent.html");
+    EXPECT_EQ(view.loaded.size(), 1u);
+    EXPECT_TRUE(pageMessageShown());
+    EXPECT_FALSE(view.visible);
+    EXPECT_FALSE(log.errors().empty());
+}
+
+struct Refusal {
+    const char* name;
+    const char* url;
+};
+
+class EachRefusedPath : public WebViewKeeper, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(EachRefusedPath, ReadsAndWritesNothingAndSaysSo) {
+    Folder outside;
+    write(outside.path() / "x.html", "SECRET");
+    write(outside.path() / "x.jpg", "SECRET");
+    fs::create_directory_symlink(outside.path(), shipped / "out");
+    write(shipped / "a/b.html", "inside");
+    std::string url = GetParam().url;
+    if (url.starts_with("/")) url = (outside.path() / "x.html").string();
+    open(url);
+    EXPECT_TRUE(view.loaded.empty());
+    EXPECT_TRUE(pageMessageShown());
+    EXPECT_FALSE(log.errors().empty());
+    for (auto& entry : fs::recursive_directory_iterator(data)) ADD_FAILURE() << "written: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EachRefusedPath,
+    ::testing::Values(Refusal{"parent", "../x.html"}, Refusal{"absolute", "/x.html"},
+                      Refusal{"symlinkOut", "out/x.html"}, Refusal{"parentInside", "a/../../b.html"},
+                      Refusal{"notAWebScheme", "httpx://example.com/x.html"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebViewKeeper, ATargetThatLeadsOutOfTheDataFolderStopsTheCopyThere) {
+    Folder outside;
+    write(shipped / "p/x.jpg", "JPG");
+    write(shipped / "p/x.js", "JS");
+    write(shipped / "p/x.html", "HTML");
+    fs::create_directories(data / "p");
+    fs::create_symlink(outside.path() / "x.js", data / "p/x.js");
+    open("p/x.html");
+    EXPECT_EQ(read(data / "p/x.jpg"), "JPG");  // copied before the script
+    EXPECT_FALSE(fs::exists(outside.path() / "x.js"));
+    EXPECT_FALSE(fs::exists(data / "p/x.html"));
+    EXPECT_TRUE(view.loaded.empty());
+}
+
+TEST_F(WebViewKeeper, DotsInsideANameAreNoParent) {
+    write(shipped / "a..b.html", "HTML");
+    open("a..b.html");
+    EXPECT_EQ(view.loaded.size(), 1u);
+}
+
+TEST_F(WebViewKeeper, TheHeaderLosesEveryWhiteSpace) {
+    open("http://h/", " 城市 探索\n\t之旅\u3000", "活動\u00a0網頁 ");
+    EXPECT_EQ(shown("ActivityName"), "城市探索之旅");
+    EXPECT_EQ(shown("MissionName"), "活動網頁");
+}
+
+TEST_F(WebViewKeeper, MarginsAreTwelvePercentOfTheScreenHeightRounded) {
+    for (auto [height, margin] : {std::pair{960, 115}, std::pair{1920, 230}, std::pair{1000, 120}}) {
+        world.screen().height = height;
+        open("http://h/");
+        EXPECT_EQ(view.margins, (std::vector<int>{0, margin, 0, margin})) << height;
+    }
+}
+
+TEST_F(WebViewKeeper, CallbacksGoToTheLogAndALoadAsksForTheUserAgent) {
+    open("http://h/");
+    view.callbacks.onMessage("hello");
+    view.callbacks.onError("Could not connect");
+    view.callbacks.onLoaded("http://h/");
+    world.step(1.f / 60);
+    EXPECT_TRUE(log.has("CallFromJS[hello]"));
+    EXPECT_TRUE(log.has("CallOnError[Could not connect]"));
+    EXPECT_TRUE(log.has("CallOnLoaded[http://h/]"));
+    ASSERT_EQ(view.scripts.size(), 1u);
+    EXPECT_NE(view.scripts[0].find("messageHandlers.kest.postMessage('ua=' + navigator.userAgent)"), std::string::npos);
+}
+
+TEST_F(WebViewKeeper, LeavingTheSceneClosesTheViewAndLaterCallbacksFindNoOne) {
+    open("http://h/");
+    world.loadSceneNow("hexMain");
+    world.step(1.f / 60);
+    EXPECT_FALSE(view.opened);
+    view.callbacks.onMessage("late");
+    world.step(1.f / 60);
+    EXPECT_FALSE(log.has("CallFromJS[late]"));
+}
+
+}  // namespace
