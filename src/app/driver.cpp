@@ -8,6 +8,7 @@
 #include "app/board_steps.hpp"
 #include "backends/camera/picture_camera.hpp"
 #include "engine/awaitables.hpp"
+#include "engine/elements.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 
@@ -37,6 +38,20 @@ std::vector<engine::SceneObject*> boardTiles(engine::World& world) {
     for (auto* o : world.findWithTag("hex"))
         if (o->name == "hex") out.push_back(o);
     return out;
+}
+
+// The text of the object's Text element, or empty.
+std::string shownText(engine::World& world, const std::string& name) {
+    engine::SceneObject* o = world.find(name);
+    engine::Text* text = o ? o->get<engine::Text>() : nullptr;
+    return text ? text->text : std::string();
+}
+
+// The words after the object name, joined by single spaces.
+std::string textArgument(const DriverStep& s) {
+    std::string text;
+    for (std::size_t i = 1; i < s.args.size(); ++i) text += (i > 1 ? " " : "") + s.args[i];
+    return text;
 }
 
 class Driver : public engine::BehaviourOf<Driver> {
@@ -119,6 +134,11 @@ private:
                 auto outcome = boardStep(world(), s);
                 failure = outcome.failure;
                 if (outcome.press) co_await tap(*outcome.press);
+            } else if (s.verb == "expect-text") {
+                std::string name = s.args.at(0), wanted = textArgument(s);
+                std::function<bool()> shows = [this, name, wanted] { return shownText(world(), name) == wanted; };
+                if (!co_await waitFor(shows, 10))
+                    failure = name + " shows \"" + shownText(world(), name) + "\", not \"" + wanted + "\"";
             } else if (s.verb == "expect-stage") {
                 auto* gm = flow::GameManager::Existing(world());
                 std::string actual = gm ? stageName(gm->state) : "none";
@@ -141,7 +161,8 @@ std::vector<DriverStep> parseDriverScript(const std::string& text) {
     static const std::pair<const char*, std::size_t> verbs[] = {{"wait", 1},     {"wait-scene", 1}, {"wait-tiles", 1},
                                                                 {"tap", 1},      {"tap-tile", 1},   {"expect-stage", 1},
                                                                 {"click", 2},    {"screenshot", 1}, {"camera", 1},
-                                                                {"choose", 1},   {"choose2", 1},    {"submit", 0}};
+                                                                {"choose", 1},   {"choose2", 1},    {"submit", 0},
+                                                                {"expect-text", 2}};
     std::vector<DriverStep> steps;
     std::istringstream in(text);
     std::string line;

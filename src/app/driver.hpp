@@ -12,6 +12,8 @@
 //   camera FILE             puts a picture (or a folder of them) before the picture camera
 //   choose INDEX, choose2 INDEX, type TEXT, submit
 //                           answer the current question board (see board_steps.hpp)
+//   expect-text NAME TEXT…  within 10 seconds the Text of NAME must read TEXT (words joined by
+//                           single spaces)
 // '#' starts a comment. A failed step logs "driver: FAILED …" and ends the run with exit 1.
 #include <memory>
 #include <string>

@@ -100,6 +100,8 @@ TEST(DriverScript, ReadsStepsAndRefusesWhatItCannotDo) {
     EXPECT_THROW(parseDriverScript("jump 3"), std::invalid_argument);
     EXPECT_THROW(parseDriverScript("tap-tile two"), std::invalid_argument);
     EXPECT_THROW(parseDriverScript("tap"), std::invalid_argument);
+    EXPECT_EQ(parseDriverScript("expect-text SumPoint 您獲得 2.5 ZEL")[0].args.size(), 4u);
+    EXPECT_THROW(parseDriverScript("expect-text SumPoint"), std::invalid_argument);
 }
 
 TEST(Settings, CameraFlagsPictureRateAndFacing) {
