@@ -46,17 +46,6 @@ engine::Ref<engine::SceneObject> star(engine::World& world, int n) {
     return star.self();
 }
 
-engine::Ref<engine::SceneObject> fireworks(engine::World& world, const char* name, Vec3 place, Color colour) {
-    auto& effect = world.create(name);
-    effect.localPosition = place;
-    auto& emitter = effect.add<engine::ParticleEmitter>();
-    emitter.style = engine::ParticleStyle::Fireworks;
-    emitter.maxParticles = 160;
-    emitter.color = colour;
-    effect.setActive(false);
-    return effect.self();
-}
-
 }  // namespace
 
 void buildRewardScene(engine::World& world) {

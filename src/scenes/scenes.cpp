@@ -10,6 +10,7 @@
 #include "scenes/reward_scene.hpp"
 #include "scenes/simple_scenes.hpp"
 #include "scenes/trigger_qr_scene.hpp"
+#include "scenes/user_info_scene.hpp"
 #include "scenes/web_view_scene.hpp"
 
 namespace kest::scenes {
@@ -19,6 +20,7 @@ void registerScenes(engine::World& world) {
     world.registerScene("login", buildLoginScene);
     world.registerScene("Mission", buildMissionScene);
     world.registerScene("Reward", buildRewardScene);
+    world.registerScene("UserInfo", buildUserInfoScene);
     world.registerScene("ActivityMice", buildActivityMiceScene);
     world.registerScene("keeper_question", buildQuestionScene);
     world.registerScene("keeper_survey", buildSurveyScene);
@@ -30,7 +32,6 @@ void registerScenes(engine::World& world) {
     world.registerScene("trigger_qr_api", buildTriggerQrScene);
     world.registerScene("trigger_qr_match", buildTriggerQrScene);
     static const std::pair<const char*, const char*> comingSoon[] = {
-        {"UserInfo", "會員資訊"},
         {"Redeem", "兌換獎品"},
     };
     for (auto [scene, title] : comingSoon) {

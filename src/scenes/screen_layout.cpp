@@ -55,4 +55,15 @@ void levelBadges(engine::World& world, std::array<engine::Ref<engine::SceneObjec
     }
 }
 
+engine::Ref<engine::SceneObject> fireworks(engine::World& world, const char* name, engine::Vec3 place, engine::Color colour) {
+    auto& effect = world.create(name);
+    effect.localPosition = place;
+    auto& emitter = effect.add<engine::ParticleEmitter>();
+    emitter.style = engine::ParticleStyle::Fireworks;
+    emitter.maxParticles = 160;
+    emitter.color = colour;
+    effect.setActive(false);
+    return effect.self();
+}
+
 }  // namespace kest::scenes

@@ -13,6 +13,8 @@ engine::Text& screenText(engine::World& world, const std::string& name, const st
                          float fontSize = 0.03f, engine::SceneObject* parent = nullptr);
 engine::Button& screenButton(engine::World& world, const std::string& name, const std::string& label, engine::UiRect rect,
                              std::function<void()> onClick, engine::SceneObject* parent = nullptr);
+// A hidden fireworks effect at a place of the board plane, shown by the screen's controller.
+engine::Ref<engine::SceneObject> fireworks(engine::World& world, const char* name, engine::Vec3 place, engine::Color colour);
 // A full-window picture behind everything else.
 engine::Image& background(engine::World& world, const std::string& name, engine::Color color);
 

@@ -1,0 +1,12 @@
+#pragma once
+#include "engine/world.hpp"
+
+namespace kest::scenes {
+
+// The member screen "UserInfo": the texts "activity", "userInfo", "userAddress" (with the bare
+// address selectable in "addressCopy") and "gotPoint", the hidden badges "level1" to "level5"
+// and effects "firework" and "finalFirework", the controls "Redeem" and "BackToActivity", and
+// the UserInfoHandler that ties them together.
+void buildUserInfoScene(engine::World& world);
+
+}  // namespace kest::scenes
