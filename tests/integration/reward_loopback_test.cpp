@@ -1,5 +1,6 @@
 // The result screen's own code against the demo server over loopback: a mission played to
-// its reward pays its tokens to the member's wallet, ends the mission and shows the level.
+// its reward pays its tokens to the member's wallet on the local chain, ends the mission and
+// shows the level.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -73,6 +74,11 @@ protected:
         return o ? o->get<engine::Text>()->text : std::string();
     }
 
+    // The wallet's balance on the chain, in wei as a "0x" quantity.
+    std::string onChain(const std::string& wallet) {
+        return chainCall(server.chain(), "eth_getBalance", nlohmann::json::array({wallet, "latest"})).get<std::string>();
+    }
+
     std::string balance(const std::string& wallet) {
         httplib::Client client(server.base().substr(0, server.base().size() - 1));
         auto answer = client.Get("/api/app/v1/getBalance?account=" + wallet + "&act_id=1", {{"COOKIE", prefs.values["COOKIE"]}});
@@ -92,6 +98,7 @@ TEST_F(RewardLoopback, AMissionPlayedToItsRewardPaysItsTokensAndShowsTheLevel) {
     const std::string wallet = reward::walletAddress(*world);
     ASSERT_EQ(wallet.size(), 42u);
     const std::string before = balance(wallet);
+    EXPECT_EQ(onChain(wallet), "0x0");
 
     // The quiz is answered: the keeper hands over to the result screen.
     gm.SelectReward();
@@ -105,6 +112,8 @@ TEST_F(RewardLoopback, AMissionPlayedToItsRewardPaysItsTokensAndShowsTheLevel) {
 
     EXPECT_NE(before.find("\"balance\":\"0\""), std::string::npos) << before;
     EXPECT_NE(balance(wallet).find("\"balance\":\"10\""), std::string::npos) << balance(wallet);
+    // 10 ZEL are 10^19 wei on the chain.
+    EXPECT_EQ(onChain(wallet), "0x8ac7230489e80000");
     EXPECT_EQ(reward::walletAddress(*world), wallet);  // the stored member record is unchanged
 }
 
