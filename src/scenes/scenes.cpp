@@ -7,6 +7,7 @@
 #include "scenes/light_scene.hpp"
 #include "scenes/login_scene.hpp"
 #include "scenes/mission_scene.hpp"
+#include "scenes/redeem_scene.hpp"
 #include "scenes/reward_scene.hpp"
 #include "scenes/simple_scenes.hpp"
 #include "scenes/trigger_qr_scene.hpp"
@@ -21,6 +22,7 @@ void registerScenes(engine::World& world) {
     world.registerScene("Mission", buildMissionScene);
     world.registerScene("Reward", buildRewardScene);
     world.registerScene("UserInfo", buildUserInfoScene);
+    world.registerScene("Redeem", buildRedeemScene);
     world.registerScene("ActivityMice", buildActivityMiceScene);
     world.registerScene("keeper_question", buildQuestionScene);
     world.registerScene("keeper_survey", buildSurveyScene);
@@ -31,13 +33,6 @@ void registerScenes(engine::World& world) {
     world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
     world.registerScene("trigger_qr_api", buildTriggerQrScene);
     world.registerScene("trigger_qr_match", buildTriggerQrScene);
-    static const std::pair<const char*, const char*> comingSoon[] = {
-        {"Redeem", "兌換獎品"},
-    };
-    for (auto [scene, title] : comingSoon) {
-        std::string t = title;
-        world.registerScene(scene, [t](engine::World& w) { buildComingSoonScene(w, t); });
-    }
 }
 
 }  // namespace kest::scenes

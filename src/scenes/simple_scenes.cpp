@@ -21,9 +21,4 @@ void buildTriggerScene(engine::World& world, const std::string& title) {
                       [&world] { flow::GameManager::Instance(world).SelectKeeper(); });
 }
 
-void buildComingSoonScene(engine::World& world, const std::string& title) {
-    buildMessageScene(world, title, "此功能將於下一版提供", "返回活動",
-                      [&world] { flow::GameManager::Instance(world).SelectActivity(); });
-}
-
 }  // namespace kest::scenes

@@ -9,8 +9,4 @@ namespace kest::scenes {
 // mission's keeper.
 void buildTriggerScene(engine::World& world, const std::string& title);
 
-// A stage this version of the client does not offer yet: says so and leads back into the
-// current activity.
-void buildComingSoonScene(engine::World& world, const std::string& title);
-
 }  // namespace kest::scenes

@@ -1,0 +1,154 @@
+// The redeem screen: the balance query once the camera runs, the reading and judging of gift
+// codes, the confirmation and its transfer, presses during a transfer, and the way back.
+#include <gtest/gtest.h>
+
+#include "reward/redeem_handler.hpp"
+#include "reward_fixture.hpp"
+#include "scenes/redeem_scene.hpp"
+
+namespace kest::testing {
+namespace {
+
+constexpr const char* kStore = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
+
+std::string gift(const std::string& points, const std::string& store = kStore) {
+    return R"({"giftName":"珍珠奶茶","giftPoints":")" + points + R"(","storeAddress":")" + store + R"(","giftPicture":""})";
+}
+
+// The redeem screen of activity 1, whose chain is "http://chain/", with a back camera whose
+// frames show the code indexed by their first byte.
+class RedeemTest : public RewardTest {
+protected:
+    FakeCamera camera;
+    FakeQr qr;
+
+    RedeemTest() {
+        world.services().camera = &camera;
+        world.services().qr = &qr;
+        camera.deviceList = {{"back", false}};
+        gm.actInfo.emplace().act_point_server = "http://chain/";
+        world.registerScene("Redeem", scenes::buildRedeemScene);
+        world.registerScene("UserInfo", [](engine::World&) {});
+    }
+    reward::RedeemHandler& open() {
+        world.loadSceneNow("Redeem");
+        world.step(1.f / 60);
+        return *world.find("RedeemHandler")->get<reward::RedeemHandler>();
+    }
+    // Shows the camera a code for one frame.
+    void show(const std::string& code) {
+        qr.codes[9] = code;
+        platform::CameraFrame frame{.width = 2, .height = 2, .rgba = std::vector<std::uint8_t>(16, 9)};
+        camera.frames.push_back(frame);
+        world.step(1.f / 60);
+    }
+    void balanceIs(const std::string& balance) {
+        answer("getBalance", FakeHttp::ok(R"({"retCode":0,"response":"ok","data":{"balance":")" + balance + "\"}}"));
+    }
+    bool confirmShown() { return world.find("confirmBtn")->activeSelf(); }
+    void press() {
+        world.find("confirmBtn")->get<engine::Button>()->onClick();
+        world.step(1.f / 60);
+    }
+};
+
+TEST_F(RedeemTest, BalanceIsQueriedWithoutActivityOnceTheCameraRuns) {
+    open();
+    auto* query = http.pending("getBalance");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->request.url, "http://s/api/app/v1/getBalance?account=" + address());
+    EXPECT_TRUE(log.has("wallet address: " + address()));
+    EXPECT_EQ(camera.started, "back");
+}
+
+TEST_F(RedeemTest, WithoutACameraNothingElseHappens) {
+    camera.deviceList.clear();
+    open();
+    EXPECT_EQ(http.countSent("getBalance"), 0);
+    EXPECT_TRUE(log.has("No camera detected"));
+}
+
+TEST_F(RedeemTest, PriceMustBeStrictlyBelowTheBalanceAndAnEarlyCodeIsJudgedAgain) {
+    auto& screen = open();
+    show(gift("10"));  // before the balance: judged against 0
+    EXPECT_EQ(text("msgText"), "兌換 珍珠奶茶\n需要 10 ZEL\n您只有 0");
+    balanceIs("10");
+    show(gift("10"));
+    EXPECT_EQ(text("msgText"), "兌換 珍珠奶茶\n需要 10 ZEL\n您只有 10");
+    EXPECT_FALSE(confirmShown());
+    EXPECT_TRUE(screen.flag);
+
+    screen.balance = "10.5";
+    show(gift("10"));
+    EXPECT_EQ(text("msgText"), "您確認要用 10 ZEL兌換\n珍珠奶茶 ?");
+    EXPECT_TRUE(confirmShown());
+    EXPECT_FALSE(screen.flag);
+    EXPECT_FALSE(camera.playing);
+}
+
+TEST_F(RedeemTest, TextsThatAreNoGiftRecordAreLoggedAndScanningGoesOn) {
+    auto& screen = open();
+    balanceIs("100");
+    struct Case {
+        std::string code, logged;
+    } cases[] = {
+        {R"({"giftName":"茶","giftPoints":"1"})", "Decoder TEXT FROM QR: {\"giftName\":\"茶\",\"giftPoints\":\"1\"} Not Matching!"},
+        {"KEST-DEMO-0003", "not JSON"},
+        {gift("1e3"), "is not an amount of tokens"},
+        {gift("-1"), "is not an amount of tokens"},
+        {gift("0.0000000000000000001"), "is not an amount of tokens"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        log.clear();
+        show(c.code);
+        EXPECT_NE(log.all().find(c.logged), std::string::npos) << log.all();
+        EXPECT_TRUE(screen.flag);
+        EXPECT_FALSE(confirmShown());
+    }
+}
+
+TEST_F(RedeemTest, ConfirmPaysThePriceOnceToTheStoreAndHidesTheControlOnSuccess) {
+    open();
+    balanceIs("20");
+    show(gift("2.5"));
+    press();
+    EXPECT_EQ(text("msgText"), "ZEL 處理中...");
+    press();  // while the transfer is under way
+    ASSERT_EQ(ethereum.transfers.size(), 1u);
+    EXPECT_EQ(ethereum.transfers[0].rpcUrl, "http://chain/");
+    EXPECT_EQ(ethereum.transfers[0].toAddress, kStore);
+    EXPECT_EQ(ethereum.transfers[0].amountWei, "2500000000000000000");
+    EXPECT_TRUE(confirmShown());
+
+    ethereum.finish({.txHash = "0xabc"});
+    world.stepFrames(2);
+    EXPECT_EQ(text("msgText"), "兌換成功，您可領取\n珍珠奶茶");
+    EXPECT_FALSE(confirmShown());
+    EXPECT_TRUE(log.has("transaction submitted: 0xabc"));
+}
+
+TEST_F(RedeemTest, AFailureKeepsTheControlAndEachFurtherPressStartsOneMoreTransfer) {
+    open();
+    balanceIs("20");
+    show(gift("3"));
+    press();
+    ethereum.finish({.error = "insufficient funds for gas * price + value"});
+    world.stepFrames(2);
+    EXPECT_EQ(text("msgText"), "兌換失敗，請呼叫技術支援\ninsufficient funds for gas * price + value");
+    EXPECT_TRUE(confirmShown());
+    EXPECT_TRUE(log.has("Error submitting tx: insufficient funds for gas * price + value"));
+    press();
+    EXPECT_EQ(ethereum.transfers.size(), 2u);
+}
+
+TEST_F(RedeemTest, BackLeadsToTheMemberScreen) {
+    open();
+    world.find("Back")->get<engine::Button>()->onClick();
+    world.stepFrames(3);
+    EXPECT_EQ(world.sceneName(), "UserInfo");
+    EXPECT_FALSE(camera.playing);
+}
+
+}  // namespace
+}  // namespace kest::testing
