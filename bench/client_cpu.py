@@ -13,6 +13,34 @@ import urllib.parse
 import urllib.request
 
 
+def high_water_mark(pid):
+    """The process's own peak RSS in KiB so far (its children's are not in it)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def measured(command, env):
+    """Runs a command to its end; (CPU seconds, wall seconds, own peak RSS in KiB) of that process."""
+    start = time.monotonic()
+    child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak = 0
+    while True:
+        peak = max(peak, high_water_mark(child.pid))
+        pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if pid == child.pid:
+            break
+        time.sleep(0.1)
+    if status != 0:
+        raise RuntimeError(f"{command[0]} ended with status {status}")
+    return usage.ru_utime + usage.ru_stime, time.monotonic() - start, peak
+
+
 def run_client(kest, args, env, seconds):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
@@ -64,6 +92,17 @@ def main():
             after = resource.getrusage(resource.RUSAGE_CHILDREN)
             cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
             print(f"window, sign-in to home board: {cpu:.2f} s CPU in {wall:.1f} s, peak RSS {after.ru_maxrss / 1024:.1f} MiB")
+
+            # The window idling on the signed-in home board, with the renderer it picks by
+            # itself against GL forced, on the X display (when there is one) and offscreen.
+            drivers = (["x11"] if os.environ.get("DISPLAY") else []) + ["offscreen"]
+            for driver in drivers:
+                for renderer in ["auto", "gl"]:
+                    env4 = {k: v for k, v in env2.items() if not k.startswith("SDL_")}
+                    env4["SDL_VIDEODRIVER"] = driver
+                    cpu, wall, rss = measured([kest, "--renderer", renderer, "--run-for", str(seconds)], env4)
+                    print(f"window idle, {driver}, --renderer {renderer}: {100 * cpu / wall:.1f} % of one core, "
+                          f"peak RSS {rss / 1024:.1f} MiB")
         finally:
             server.terminate()
             server.wait()

@@ -9,6 +9,7 @@ const char* const kUsage =
     "usage: kest [--server URL] [--config FILE] [--data-dir DIR] [--headless] [--run-for SECONDS]\n"
     "            [--log-file FILE] [--drive SCRIPT] [--screenshot FILE [--screenshot-after SECONDS]]\n"
     "            [--camera PICTURE|FOLDER [--camera-fps N] [--camera-facing front|back]]\n"
+    "            [--renderer auto|gl|software]\n"
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
     "       kest --version | --help\n"
     "Settings come from flags, then KEST_* variables, then $XDG_CONFIG_HOME/kest/config.toml.\n";
@@ -46,6 +47,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--drive") cl.driveScript = next();
         else if (a == "--screenshot") cl.screenshotPath = next();
         else if (a == "--screenshot-after") cl.screenshotAfter = seconds(a, next());
+        else if (a == "--renderer") {
+            cl.renderer = next();
+            if (cl.renderer != "auto" && cl.renderer != "gl" && cl.renderer != "software")
+                throw std::invalid_argument("--renderer needs auto, gl or software, not \"" + cl.renderer + "\"");
+        }
         else if (a == "--version") cl.mode = CommandLine::Mode::Version;
         else if (a == "--help" || a == "-h") cl.mode = CommandLine::Mode::Help;
         else if (a == "prefs" && cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Prefs;

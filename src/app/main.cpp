@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
         }
 #ifdef KEST_WITH_WINDOW
         render::WindowOptions window;
+        window.renderer = cl.renderer == "gl"         ? render::RendererChoice::Gl
+                          : cl.renderer == "software" ? render::RendererChoice::Software
+                                                      : render::RendererChoice::Auto;
         window.screenshotPath = cl.screenshotPath;
         if (!cl.screenshotPath.empty()) window.screenshotAfter = cl.screenshotAfter;
         return exitCode(render::runWindow(client.world(), window, keepRunning));

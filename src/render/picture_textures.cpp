@@ -23,6 +23,7 @@ SDL_Texture* PictureTextures::texture(const engine::PicturePtr& picture) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     entries_.emplace(picture.get(), Entry{picture, t});
+    created_ = true;
     return t;
 }
 

@@ -3,6 +3,7 @@
 // lives: a picture the scene has dropped loses its texture at the next sweep.
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include <SDL.h>
 
@@ -21,6 +22,9 @@ public:
     SDL_Texture* texture(const engine::PicturePtr& picture);
     // Frees the textures of pictures that are gone.
     void sweep();
+    // Whether a texture was made since the last call: a new picture may sit where a freed one
+    // was drawn, so the frame counts as changed even when its geometry is the same.
+    bool takeCreated() { return std::exchange(created_, false); }
     std::size_t size() const { return entries_.size(); }
 
 private:
@@ -29,6 +33,7 @@ private:
         SDL_Texture* texture;
     };
     SDL_Renderer* renderer_;
+    bool created_ = false;
     std::unordered_map<const engine::Picture*, Entry> entries_;
 };
 

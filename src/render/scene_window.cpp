@@ -1,11 +1,14 @@
 #include "render/scene_window.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "engine/log.hpp"
+#include "render/gl_probe.hpp"
 #include "render/screenshot.hpp"
 
 namespace kest::render {
@@ -16,9 +19,27 @@ constexpr ImGuiWindowFlags kCanvasFlags = ImGuiWindowFlags_NoDecoration | ImGuiW
                                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
                                           ImGuiWindowFlags_NoScrollWithMouse;
 
-SDL_Renderer* createRenderer(SDL_Window* window) {
-    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) return r;
+SDL_Window* createWindow(const WindowOptions& options) {
+    return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                            options.height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window, RendererChoice choice) {
+    if (choice != RendererChoice::Software)
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) return r;
+    // Else SDL would show the software renderer's pixels through a GL texture again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// What Auto means on this display: GL unless GL draws on the CPU. An explicit
+// SDL_RENDER_DRIVER is the user's own choice and is left to SDL.
+RendererChoice resolve(RendererChoice choice) {
+    if (choice != RendererChoice::Auto || std::getenv("SDL_RENDER_DRIVER")) return choice;
+    const std::string gl = probeGlRenderer();
+    if (!rasterisesInSoftware(gl)) return RendererChoice::Gl;
+    logLine("window: GL draws in software (" + gl + "); SDL's software renderer draws instead");
+    return RendererChoice::Software;
 }
 
 // Counted by SDL: each window closes its own start.
@@ -30,13 +51,13 @@ bool videoUp() {
 }  // namespace
 
 std::unique_ptr<SceneWindow> SceneWindow::open(engine::World& world, const WindowOptions& options) {
+    const RendererChoice choice = resolve(options.renderer);  // before this process starts video
     if (!videoUp()) {
         logError(std::string("window: cannot start video: ") + SDL_GetError());
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                          options.height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? createRenderer(window) : nullptr;
+    SDL_Window* window = createWindow(options);
+    SDL_Renderer* renderer = window ? createRenderer(window, choice) : nullptr;
     if (!renderer) {
         logError(std::string("window: cannot open a window: ") + SDL_GetError());
         if (window) SDL_DestroyWindow(window);
@@ -94,6 +115,7 @@ bool SceneWindow::handleEvents() {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT) open = false;
         else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        else if (e.type == SDL_WINDOWEVENT) lastFrame_.invalidate();  // uncovered, resized, shown: draw again
         else pointerEvent(e);
     }
     return open;
@@ -146,13 +168,16 @@ void SceneWindow::draw() {
     int w = 0, h = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(window_, &w, &h);
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    drawn_ = false;
     if (w <= 0 || h <= 0) return;
     const ImVec2 pixelScale(float(pw) / float(w), float(ph) / float(h));
 
     painter_.collect(world_, *font_);
     const double seconds = double(SDL_GetTicks64() - startTicks_) / 1000;
-    if (font_->refresh(seconds, pixelScale.y) && !imguiRenderer_->uploadFonts())
-        logError(std::string("window: cannot upload the font atlas: ") + SDL_GetError());
+    if (font_->refresh(seconds, pixelScale.y)) {
+        lastFrame_.invalidate();
+        if (!imguiRenderer_->uploadFonts()) logError(std::string("window: cannot upload the font atlas: ") + SDL_GetError());
+    }
 
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -169,12 +194,8 @@ void SceneWindow::draw() {
     ImGui::End();
     ImGui::PopStyleVar(2);
     ImGui::Render();
-
-    const engine::Color c = painter_.clearColour();
-    auto byte = [](float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
-    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), 255);
-    SDL_RenderClear(renderer_);
-    imguiRenderer_->render(*ImGui::GetDrawData());
+    if (textures_->takeCreated()) lastFrame_.invalidate();
+    if (lastFrame_.changed(*ImGui::GetDrawData(), painter_.clearColour())) render();
 
     for (auto& callback : painted.callbacks) callback();
     updateTextInput(painted.editedField);
@@ -192,8 +213,23 @@ void SceneWindow::updateTextInput(const std::optional<Box>& field) {
     SDL_SetTextInputRect(&r);
 }
 
-bool SceneWindow::saveScreenshot(const std::string& path) { return writeScreenshot(renderer_, path); }
+void SceneWindow::render() {
+    const engine::Color c = painter_.clearColour();
+    auto byte = [](float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
+    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), 255);
+    SDL_RenderClear(renderer_);
+    imguiRenderer_->render(*ImGui::GetDrawData());
+    drawn_ = true;
+}
 
-void SceneWindow::present() { SDL_RenderPresent(renderer_); }
+bool SceneWindow::saveScreenshot(const std::string& path) {
+    // An unchanged frame was not drawn again, and the back buffer of a shown frame is undefined.
+    if (!drawn_) render();
+    return writeScreenshot(renderer_, path);
+}
+
+void SceneWindow::present() {
+    if (drawn_) SDL_RenderPresent(renderer_);
+}
 
 }  // namespace kest::render

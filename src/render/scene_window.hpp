@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "engine/world.hpp"
+#include "render/frame_record.hpp"
 #include "render/glyph_font.hpp"
 #include "render/imgui_sdl_renderer.hpp"
 #include "render/picture_textures.hpp"
@@ -30,11 +31,14 @@ public:
 
     // Hands SDL's events to ImGui and the pointer to the world; false once the window is closed.
     bool handleEvents();
-    // Draws the world as it stands into the back buffer.
+    // Paints the world as it stands; into the back buffer only when it differs from the frame
+    // shown last (or the window asked to be drawn again).
     void draw();
-    // Writes the back buffer (after `draw`, before `present`) as a PNG.
+    // Writes the frame (after `draw`, before `present`) as a PNG.
     bool saveScreenshot(const std::string& path);
+    // Shows the frame when `draw` drew one.
     void present();
+    bool frameChanged() const { return drawn_; }
 
     float width() const;   // logical pixels
     float height() const;
@@ -42,6 +46,7 @@ public:
 
 private:
     SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options);
+    void render();
     void pointerEvent(const SDL_Event& e);
     void updateTextInput(const std::optional<Box>& editedField);
 
@@ -56,6 +61,8 @@ private:
     std::unique_ptr<GlyphFont> font_;
     std::unique_ptr<PictureTextures> textures_;
     ScenePainter painter_;
+    FrameRecord lastFrame_;
+    bool drawn_ = false;  // the back buffer holds this frame
 };
 
 }  // namespace kest::render

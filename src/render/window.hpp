@@ -9,7 +9,13 @@
 
 namespace kest::render {
 
+// Which SDL renderer draws the window. Auto takes GL unless GL itself renders in software
+// (llvmpipe, softpipe), where SDL's software renderer does the same work for a fraction of
+// the CPU and memory.
+enum class RendererChoice { Auto, Gl, Software };
+
 struct WindowOptions {
+    RendererChoice renderer = RendererChoice::Auto;
     int width = 540, height = 960;
     std::string title = "kest";
     std::string screenshotPath;
@@ -19,8 +25,8 @@ struct WindowOptions {
 };
 
 // Opens the window and runs the frame loop at the display's pace (or 60 frames a second of
-// real time without vsync) until `keepRunning()` is false or the window is closed, drawing
-// the world every frame. With a screenshot path it writes the PNG after `screenshotAfter`
+// real time without vsync) until `keepRunning()` is false or the window is closed, stepping
+// the world every frame and showing a frame only when what it draws has changed. With a screenshot path it writes the PNG after `screenshotAfter`
 // seconds and returns. Returns 0, or non-zero when the window cannot open or the screenshot
 // fails.
 int runWindow(engine::World& world, const WindowOptions& options, std::function<bool()> keepRunning);
