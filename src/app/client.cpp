@@ -4,10 +4,12 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
+#include "backends/gtk/gtk_loop.hpp"
 #include "backends/mosquitto/mosquitto_mqtt.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
+#include "backends/webkit/webkit_view.hpp"
 #include "backends/zxing/zxing_qr.hpp"
 #include "platform/facebook.hpp"
 #include "platform/push.hpp"
@@ -51,6 +53,7 @@ Client::Client(const AppSettings& settings) {
     ethereum_ = std::make_unique<backends::EthClient>(*ethereumHttp_);
     camera_ = openCamera(settings);
     qr_ = std::make_unique<backends::ZxingQr>();
+    webView_ = std::make_unique<backends::WebKitView>();
 
     engine::Services services;
     services.camera = camera_.get();
@@ -60,6 +63,7 @@ Client::Client(const AppSettings& settings) {
     services.prefs = prefs_.get();
     services.system = system_.get();
     services.mqtt = mqtt_.get();
+    services.webView = webView_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);
     // The Facebook layer hands its token writes to the frame loop, so it comes after the world.
     facebook_ = std::make_unique<backends::GraphFacebook>(
@@ -70,6 +74,11 @@ Client::Client(const AppSettings& settings) {
     world_->services().facebook = facebook_.get();
     world_->services().push = push_.get();
     scenes::registerScenes(*world_);
+}
+
+void Client::beforeFrame(const Host& host) {
+    if (host.width > 0) webView_->setHost(host.x11Window, host.width, host.height);
+    backends::gtk::iterate();
 }
 
 Client::~Client() {

@@ -5,6 +5,10 @@
 #include "app/settings.hpp"
 #include "engine/world.hpp"
 
+namespace kest::backends {
+class WebKitView;
+}
+
 namespace kest::app {
 
 class Client {
@@ -13,6 +17,15 @@ public:
     ~Client();
     engine::World& world() { return *world_; }
     platform::System& system() { return *system_; }
+
+    // The window the client draws in, when there is one.
+    struct Host {
+        unsigned long x11Window = 0;
+        int width = 0, height = 0;
+    };
+    // Once a frame before the world's step: the platform parts that work on the frame
+    // loop's thread (GTK, and with it the web view) do what is due.
+    void beforeFrame(const Host& host);
 
 private:
     std::unique_ptr<platform::Http> http_;
@@ -27,6 +40,7 @@ private:
     std::unique_ptr<platform::Ethereum> ethereum_;
     std::unique_ptr<platform::Http> ethereumHttp_;
     std::unique_ptr<platform::Mqtt> mqtt_;
+    std::unique_ptr<backends::WebKitView> webView_;
     std::unique_ptr<engine::World> world_;
 };
 

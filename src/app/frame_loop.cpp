@@ -4,9 +4,11 @@
 
 namespace kest::app {
 
-void runHeadless(engine::World& world, const std::function<bool()>& keepRunning) {
+void runHeadless(engine::World& world, const std::function<bool()>& keepRunning,
+                 const std::function<void()>& beforeFrame) {
     engine::FramePacer pacer;
     while (keepRunning()) {
+        if (beforeFrame) beforeFrame();
         world.step(pacer.nextDelta());
         pacer.sleepUntilNextFrame();
     }

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             return code;
         };
         if (cl.headless) {
-            app::runHeadless(client.world(), keepRunning);
+            app::runHeadless(client.world(), keepRunning, [&] { client.beforeFrame({}); });
             return exitCode(0);
         }
 #ifdef KEST_WITH_WINDOW
@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
                                                       : render::RendererChoice::Auto;
         window.screenshotPath = cl.screenshotPath;
         if (!cl.screenshotPath.empty()) window.screenshotAfter = cl.screenshotAfter;
+        window.beforeFrame = [&](const render::HostWindow& host) {
+            client.beforeFrame({host.x11Window, host.width, host.height});
+        };
         return exitCode(render::runWindow(client.world(), window, keepRunning));
 #else
         std::cerr << "kest: built without the window; run with --headless\n";

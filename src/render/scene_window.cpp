@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <SDL_syswm.h>
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -106,6 +107,14 @@ float SceneWindow::height() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return float(h);
+}
+
+HostWindow SceneWindow::host() const {
+    HostWindow host{0, int(width()), int(height())};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) host.x11Window = info.info.x11.window;
+    return host;
 }
 
 bool SceneWindow::handleEvents() {

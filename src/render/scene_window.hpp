@@ -42,6 +42,7 @@ public:
 
     float width() const;   // logical pixels
     float height() const;
+    HostWindow host() const;
     std::size_t liveParticles() const { return painter_.liveParticles(); }
 
 private:

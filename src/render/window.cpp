@@ -17,6 +17,9 @@ int runWindow(engine::World& world, const WindowOptions& options, std::function<
     const bool wantsScreenshot = !options.screenshotPath.empty();
     while (!keepRunning || keepRunning()) {  // no predicate: until the window is closed
         if (!window->handleEvents()) break;
+        HostWindow host = window->host();
+        world.screen() = {host.width, host.height};
+        if (options.beforeFrame) options.beforeFrame(host);
         world.step(pacer.nextDelta());
         window->draw();
         if (std::string& asked = world.view().screenshotPath; !asked.empty()) {

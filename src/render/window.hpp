@@ -14,6 +14,12 @@ namespace kest::render {
 // the CPU and memory.
 enum class RendererChoice { Auto, Gl, Software };
 
+// What platform parts laid over the window need to know of it.
+struct HostWindow {
+    unsigned long x11Window = 0;  // 0 when the window is not on X
+    int width = 0, height = 0;    // pixels
+};
+
 struct WindowOptions {
     RendererChoice renderer = RendererChoice::Auto;
     int width = 540, height = 960;
@@ -22,6 +28,8 @@ struct WindowOptions {
     double screenshotAfter = -1;  // seconds of run time
     // Default: the Traditional Chinese face of Noto Sans CJK (Debian's fonts-noto-cjk).
     std::string fontPath;
+    // Runs every frame before the world's step.
+    std::function<void(const HostWindow&)> beforeFrame;
 };
 
 // Opens the window and runs the frame loop at the display's pace (or 60 frames a second of

@@ -1,0 +1,37 @@
+#pragma once
+// The web view over WebKitGTK. In the window it is an undecorated GTK window whose X window
+// is made a child of the client's, so that it follows moves and gets the mouse and keys;
+// without a host window (headless, under an X server) it lives in an offscreen window and
+// still loads pages and reports. Callbacks run inside gtk::iterate(), on the frame loop.
+// Everything here runs on the frame loop's thread.
+#include <memory>
+
+#include "platform/webview.hpp"
+
+namespace kest::backends {
+
+class WebKitView final : public platform::WebView {
+public:
+    WebKitView();
+    ~WebKitView() override;
+    WebKitView(const WebKitView&) = delete;
+    WebKitView& operator=(const WebKitView&) = delete;
+
+    // Without GTK (no display) it reports the failure through onError and shows nothing.
+    void open(platform::WebViewCallbacks callbacks, platform::WebViewOptions options) override;
+    void load(const std::string& url) override;
+    void evaluateJavaScript(const std::string& script) override;
+    void setMargins(int left, int top, int right, int bottom) override;
+    void setVisible(bool visible) override;
+    void close() override;
+
+    // The window the view is laid over (its X window id, 0 for none) and its size in pixels;
+    // the window tells it every frame. A view opened before a host was known stays offscreen.
+    void setHost(unsigned long x11Window, int width, int height);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kest::backends

@@ -1,0 +1,132 @@
+// The web view keeper on the real WebKitGTK view, under the X server the test script starts
+// (DISPLAY=:97): what a page sends, what a refused address and a missing page report.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "backends/gtk/gtk_loop.hpp"
+#include "backends/temp_folder.hpp"
+#include "backends/webkit/webkit_view.hpp"
+#include "flow/game_manager.hpp"
+#include "scenes/scenes.hpp"
+#include "support/fake_platform.hpp"
+#include "support/log_capture.hpp"
+#include "support/loopback_server.hpp"
+
+// GTK, fontconfig and WebKit keep caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\n"
+           "leak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libpango\nleak:libcairo.so\n"
+           "leak:libharfbuzz.so\nleak:libX11.so\nleak:libdbus-1.so\nleak:libgio-2.0.so\nleak:libatk\n";
+}
+
+using namespace kest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class WebKitPage : public ::testing::Test, protected kest::testing::FakePlatform {
+protected:
+    kest::testing::TempFolder root;
+    backends::WebKitView view;
+    kest::testing::LogCapture log;
+    engine::World world{servicesWithView(), settings()};
+
+    engine::Services servicesWithView() {
+        auto s = services();
+        s.webView = &view;
+        return s;
+    }
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        ASSERT_TRUE(display && *display) << "no X display: run scripts/services start and set DISPLAY=:97";
+        ASSERT_TRUE(backends::gtk::start()) << "GTK cannot start on " << display;
+        system.shipped = root.path() / "shipped";
+        system.writable = root.path() / "data";
+        std::filesystem::create_directories(system.shipped);
+        prefs.values["COOKIE"] = "laravel_session=abc";
+        scenes::registerScenes(world);
+        flow::GameManager::Instance(world);
+        world.step(1.f / 60);
+    }
+
+    void open(const std::string& url) {
+        auto& gm = flow::GameManager::Instance(world);
+        gm.actInfo = net::activity{};
+        gm.msnInfo = net::mission{};
+        gm.msnInfo->msn_content = url;
+        world.loadSceneNow("WebView");
+    }
+    // Runs frames with GTK's main context until a log line starts with `prefix`.
+    bool runUntilLogged(const std::string& prefix, std::chrono::seconds limit = 30s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            backends::gtk::iterate();
+            world.step(1.f / 60);
+            if (log.hasPrefix(prefix)) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    void runFor(std::chrono::milliseconds time) {
+        auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            backends::gtk::iterate();
+            world.step(1.f / 60);
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+};
+
+// A loopback port where nothing listens: bound, then closed again.
+int refusedPort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(WebKitPage, AShippedPageSendsAMessageAndTheUserAgentComesBackAfterTheLoad) {
+    std::ofstream(system.shipped / "hello page.html")
+        << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>hi</p><script>"
+           "window.webkit.messageHandlers.kest.postMessage('你好 from the page');</script></body></html>";
+    open("hello page.html");
+    ASSERT_TRUE(runUntilLogged("CallFromJS[ua=")) << log.all();
+    EXPECT_TRUE(log.has("CallFromJS[你好 from the page]")) << log.all();
+    EXPECT_TRUE(log.has("CallOnLoaded[file://" + (system.writable / "hello%20page.html").string() + "]")) << log.all();
+    EXPECT_TRUE(log.hasPrefix("CallFromJS[ua=Mozilla/")) << log.all();
+}
+
+TEST_F(WebKitPage, ARefusedAddressIsALoadErrorWithoutLoadedOrUserAgent) {
+    open("http://127.0.0.1:" + std::to_string(refusedPort()) + "/page.html");
+    ASSERT_TRUE(runUntilLogged("CallOnError[")) << log.all();
+    runFor(500ms);
+    EXPECT_FALSE(log.hasPrefix("CallOnLoaded[")) << log.all();
+    EXPECT_FALSE(log.hasPrefix("CallFromJS[ua=")) << log.all();
+}
+
+TEST_F(WebKitPage, AMissingPageOfTheServerIsStillALoadedPage) {
+    kest::testing::LoopbackServer server;
+    server.routes().Get("/gone.html", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_header("Connection", "close");  // the server's stop need not wait for WebKit's keep-alive
+        res.set_content("<html><body>not here</body></html>", "text/html");
+    });
+    server.start();
+    open(server.address("/gone.html"));
+    ASSERT_TRUE(runUntilLogged("CallFromJS[ua=")) << log.all();
+    EXPECT_TRUE(log.has("CallOnLoaded[" + server.address("/gone.html") + "]")) << log.all();
+    EXPECT_FALSE(log.hasPrefix("CallOnError[")) << log.all();
+}
+
+}  // namespace
