@@ -40,10 +40,14 @@ public:
     Align align = Align::Center;
 };
 
+// How a picture is stretched over its rectangle: smoothly, or pixel by pixel (QR codes).
+enum class Scaling { Smooth, Nearest };
+
 class Image : public ElementOf<Image> {
 public:
     PicturePtr picture;  // null draws a plain rectangle of `color`
     Color color{1, 1, 1, 1};
+    Scaling scaling = Scaling::Smooth;
 };
 
 // A picture fed from outside (the camera preview), drawn with its own turn and scale.

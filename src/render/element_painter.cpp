@@ -16,7 +16,7 @@ ImVec2 corner(const Box& b, float fx, float fy) { return {b.x + b.w * fx, b.y + 
 
 void paintImage(PaintContext& ctx, const engine::Image& image, const Box& box) {
     ImU32 tint = toImColour(image.color);
-    if (SDL_Texture* t = ctx.textures.texture(image.picture))
+    if (SDL_Texture* t = ctx.textures.texture(image.picture, image.scaling))
         ctx.list.AddImage(t, corner(box, 0, 0), corner(box, 1, 1), ImVec2(0, 0), ImVec2(1, 1), tint);
     else
         ctx.list.AddRectFilled(corner(box, 0, 0), corner(box, 1, 1), tint);

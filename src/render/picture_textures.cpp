@@ -6,7 +6,13 @@ PictureTextures::~PictureTextures() {
     for (auto& [key, e] : entries_) SDL_DestroyTexture(e.texture);
 }
 
-SDL_Texture* PictureTextures::texture(const engine::PicturePtr& picture) {
+SDL_Texture* PictureTextures::texture(const engine::PicturePtr& picture, engine::Scaling scaling) {
+    SDL_Texture* t = find(picture);
+    if (t) SDL_SetTextureScaleMode(t, scaling == engine::Scaling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return t;
+}
+
+SDL_Texture* PictureTextures::find(const engine::PicturePtr& picture) {
     if (!picture || picture->width <= 0 || picture->height <= 0 ||
         picture->rgba.size() < std::size_t(picture->width) * std::size_t(picture->height) * 4)
         return nullptr;

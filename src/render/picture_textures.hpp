@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "engine/elements.hpp"
 #include "engine/picture.hpp"
 
 namespace kest::render {
@@ -18,8 +19,9 @@ public:
     PictureTextures(const PictureTextures&) = delete;
     PictureTextures& operator=(const PictureTextures&) = delete;
 
-    // Null for a null or empty picture, or when the renderer refuses it.
-    SDL_Texture* texture(const engine::PicturePtr& picture);
+    // Null for a null or empty picture, or when the renderer refuses it. The scaling holds
+    // for the texture's draws until it is asked for with another one.
+    SDL_Texture* texture(const engine::PicturePtr& picture, engine::Scaling scaling = engine::Scaling::Smooth);
     // Frees the textures of pictures that are gone.
     void sweep();
     // Whether a texture was made since the last call: a new picture may sit where a freed one
@@ -28,6 +30,7 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
+    SDL_Texture* find(const engine::PicturePtr& picture);  // made on first use
     struct Entry {
         std::weak_ptr<const engine::Picture> picture;
         SDL_Texture* texture;

@@ -80,7 +80,7 @@ engine::SceneObject& buildUserMenu(engine::World& world) {
     auto& handler = menu.add<flow::UserMenuHandler>();
 
     auto& panel = world.create("Panel", &menu).add<engine::Image>();
-    panel.rect = {0.1f, 0.25f, 0.8f, 0.45f};
+    panel.rect = {0.1f, 0.25f, 0.8f, 0.53f};
     panel.color = {0.12f, 0.14f, 0.22f, 0.95f};
     panel.order = 15;
     // The texts go above the panel (order 15) and below its buttons.
@@ -94,6 +94,8 @@ engine::SceneObject& buildUserMenu(engine::World& world) {
                  [ref] { if (auto* h = ref.get()) h->QuitMenu(); }, &menu);
     screenButton(world, "Logout", "登出", {0.2f, 0.6f, 0.6f, 0.06f},
                  [ref] { if (auto* h = ref.get()) h->LogoutFB(); }, &menu);
+    screenButton(world, "TableGameButton", "桌遊配對", {0.2f, 0.7f, 0.6f, 0.06f},
+                 [&world] { world.loadScene("TableGame"); }, &menu);
 
     auto& follow = menu.add<FlagAnimation>();
     follow.flag = "Open";

@@ -10,6 +10,7 @@
 #include "scenes/redeem_scene.hpp"
 #include "scenes/reward_scene.hpp"
 #include "scenes/simple_scenes.hpp"
+#include "scenes/table_game_scene.hpp"
 #include "scenes/trigger_qr_scene.hpp"
 #include "scenes/user_info_scene.hpp"
 #include "scenes/web_view_scene.hpp"
@@ -33,6 +34,7 @@ void registerScenes(engine::World& world) {
     world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
     world.registerScene("trigger_qr_api", buildTriggerQrScene);
     world.registerScene("trigger_qr_match", buildTriggerQrScene);
+    world.registerScene("TableGame", buildTableGameScene);
 }
 
 }  // namespace kest::scenes

@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"login", {"KestLogo", "FbLogo", "MsgText"}},
                       SceneCase{"ActivityMice", {"Battle_Ctrl"}}, SceneCase{"Trigger", {"ContinueButton"}},
                       SceneCase{"trigger_qr_api", {"TgrQRHandler", "Background", "MsgText", "BackButton"}},
+                      SceneCase{"TableGame", {"TableGameManager", "GameView", "GameText", "QRText", "NewGame", "JoinGame", "BackButton"}},
                       SceneCase{"Reward", {"ScreenChange", "againButton", "GotoURL", "moreInfo", "BackToActivity", "level1", "level5",
                                           "star1", "star3", "firework", "finalFirework", "levelText", "SumPoint", "Content"}},
                       SceneCase{"keeper_photo", {"MsgText", "btnTakePhoto", "btnPickPhoto", "btnReturn", "CameraCapture"}}),
@@ -88,6 +89,17 @@ TEST_F(ScenesTest, TheTriggerScreenGoesOnToTheKeeper) {
     world.stepFrames(3);
     EXPECT_EQ(gm.state, flow::KestState::Keeper);
     EXPECT_EQ(world.sceneName(), "keeper_question");
+}
+
+TEST_F(ScenesTest, TheUserMenuLeadsToTheTableGameAndItsBackButtonHome) {
+    world.loadSceneNow("hexMain");
+    world.step(1.f / 60);
+    world.find("TableGameButton")->get<engine::Button>()->onClick();
+    world.stepFrames(2);
+    EXPECT_EQ(world.sceneName(), "TableGame");
+    world.find("BackButton")->get<engine::Button>()->onClick();
+    world.stepFrames(3);
+    EXPECT_EQ(world.sceneName(), "hexMain");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Every platform service a scene test needs, as fakes, and the settings the tests run with.
 // Test fixtures derive from it before their World member, so the fakes outlive the world.
 #include "engine/services.hpp"
+#include "support/fake_devices.hpp"
 #include "support/fake_facebook.hpp"
 #include "support/fake_http.hpp"
 #include "support/fake_prefs.hpp"
@@ -16,9 +17,12 @@ struct FakePlatform {
     FakeSystem system;
     FakeFacebook facebook;
     FakePush push;
+    FakeCamera camera;  // lists no device unless a test gives it some
+    FakeQr qr;
 
     engine::Services services() {
-        return engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push};
+        return engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push,
+                                .camera = &camera, .qr = &qr};
     }
     static engine::Settings settings() {
         return engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",

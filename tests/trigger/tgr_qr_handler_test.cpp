@@ -21,15 +21,11 @@ std::string quoted(const std::string& text) {
 class TgrQRTest : public ::testing::Test, protected testing::FakePlatform {
 protected:
     testing::LogCapture log;
-    testing::FakeCamera camera;
-    testing::FakeQr qr;
     engine::World world{services(), settings()};
     std::vector<std::string> loaded;
     flow::GameManager& gm = startController();
 
     flow::GameManager& startController() {
-        world.services().camera = &camera;
-        world.services().qr = &qr;
         camera.deviceList = {{"back", false}};
         prefs.values["COOKIE"] = "laravel_session=abc";
         for (const char* name : {"keeper_question", "Reward", "Mission", "hexMain"})
