@@ -25,7 +25,8 @@ R readAnswer(const std::string& body, const char* what) {
 }  // namespace
 
 Task<> GameManager::WebGetActList() {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActList, nullptr, true, true, "");
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActList,
+                                             {.waitForLogin = true, .errorStage = true, .logAddress = true});
     auto list = readAnswer<net::activityList>(answer.body, "getActList");
     acts = list;
     logLine("GM: www.text: " + answer.body);
@@ -34,7 +35,7 @@ Task<> GameManager::WebGetActList() {
 }
 
 Task<> GameManager::WebGetActInfo(int actId) {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActInfo, &actId, false, true, nullptr);
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActInfo, {.id = &actId, .errorStage = true});
     auto info = readAnswer<net::activityInfo>(answer.body, "getActInfo");
     logLine("GM: " + answer.body);
     actInfo = info.data;
@@ -52,7 +53,9 @@ Task<> GameManager::WebGetActInfo(int actId) {
 }
 
 Task<> GameManager::WebGetMissionList(int actId) {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnList, &actId, true, true, "GM: GetMissionList ");
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnList,
+                                             {.id = &actId, .waitForLogin = true, .errorStage = true,
+                                              .logAddress = true, .logPrefix = "GM: GetMissionList "});
     auto list = readAnswer<net::missionList>(answer.body, "getMsnList");
     logLine("GM: www.text: " + answer.body);
     if (list.data.empty()) co_return;
@@ -66,7 +69,7 @@ Task<> GameManager::WebGetMissionList(int actId) {
 }
 
 Task<> GameManager::WebGetMissionInfo(int missionId) {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnInfo, &missionId, false, true, nullptr);
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnInfo, {.id = &missionId, .errorStage = true});
     auto info = readAnswer<net::missionInfo>(answer.body, "getMsnInfo");
     logLine("GM: " + answer.body);
     msnInfo = info.data;
@@ -90,7 +93,7 @@ Task<> GameManager::WebGetMissionInfo(int missionId) {
 }
 
 Task<> GameManager::WebQueryMemberInfo() {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMemActInfo, &selectActId, false, false, "");
+    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMemActInfo, {.id = &selectActId, .logAddress = true});
     svrMbrInfo = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
     const std::string& inner = svrMbrInfo->data.mbrInfo;
     mbrInfo = net::readRecord<net::MemberInfo>(inner);

@@ -49,29 +49,28 @@ void GameManager::Start() {
     object().start(WebCheckAppVersion());
 }
 
-Task<platform::HttpResponse> GameManager::SendUntilAnswered(net::Endpoint endpoint, const int* id,
-                                                            bool waitForLogin, bool errorStage,
-                                                            const char* logPrefix) {
+Task<platform::HttpResponse> GameManager::SendUntilAnswered(net::Endpoint endpoint, SendOptions options) {
     net::Backoff pause;
     for (;;) {
-        while (waitForLogin && loginState != LoginState::Login) {
+        while (options.waitForLogin && loginState != LoginState::Login) {
             logLine("GM: Wait for Login");
             co_await engine::nextFrame();
         }
-        std::string query = id ? std::to_string(*id) : std::string();
+        std::string query = options.id ? std::to_string(*options.id) : std::string();
         auto request = net::buildRequest(domain, endpoint, query, nullptr, *world().services().prefs);
-        if (logPrefix) logLine(logPrefix + request.url);
+        if (options.logAddress) logLine(options.logPrefix + request.url);
         auto answer = co_await engine::http(std::move(request));
         if (answer.error.empty()) co_return answer;
-        if (errorStage) state = KestState::Error;
+        if (options.errorStage) state = KestState::Error;
         logLine("GM: www error " + answer.error);
         co_await engine::seconds(pause.next(world().services().system->randomUnit()));
     }
 }
 
 Task<> GameManager::WebCheckAppVersion() {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::CheckAppVersion, nullptr, true, true,
-                                             "GM: WebCheckAppVersion ");
+    auto answer = co_await SendUntilAnswered(
+        net::Endpoint::CheckAppVersion,
+        {.waitForLogin = true, .errorStage = true, .logAddress = true, .logPrefix = "GM: WebCheckAppVersion "});
     auto version = net::readRecord<net::appVersion>(answer.body);
     if (!version) throw net::ReadError("empty version answer");
     const std::string& own = world().settings().version;

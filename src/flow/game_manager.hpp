@@ -7,6 +7,7 @@
 // fetching.cpp (the server fetches) and game_manager_tiles.cpp (tiles and the stars).
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "engine/elements.hpp"
 #include "engine/task.hpp"
@@ -94,14 +95,19 @@ private:
 
     // Sets the stage, sends the tiles away and changes to the scene one frame later.
     void EnterStage(const char* logText, KestState stage, std::string sceneName);
-    // Sends until an answer without error text arrives, pausing between attempts. `id`, when
-    // given, is read anew for every attempt and appended in decimal; `waitForLogin` holds each
-    // attempt until the sign-in is known; `errorStage` sets the stage to Error after a failed
-    // attempt; `logPrefix`, when given, logs the address. (Plain parameters only: see
-    // engine/awaitables.hpp on temporaries in co_await expressions.)
-    engine::Task<platform::HttpResponse> SendUntilAnswered(net::Endpoint endpoint, const int* id,
-                                                           bool waitForLogin, bool errorStage,
-                                                           const char* logPrefix);
+    // How SendUntilAnswered sends; written with designated initialisers at the call.
+    struct SendOptions {
+        const int* id = nullptr;    // read anew for every attempt and appended in decimal
+        bool waitForLogin = false;  // hold each attempt until the sign-in is known
+        bool errorStage = false;    // a failed attempt sets the stage to Error
+        bool logAddress = false;    // log each attempt's address after `logPrefix`
+        const char* logPrefix = "";
+    };
+    // Trivially destructible, so that a braced SendOptions in a co_await expression is safe
+    // (see engine/awaitables.hpp on temporaries there).
+    static_assert(std::is_trivially_destructible_v<SendOptions>);
+    // Sends until an answer without error text arrives, pausing between attempts.
+    engine::Task<platform::HttpResponse> SendUntilAnswered(net::Endpoint endpoint, SendOptions options);
 };
 
 }  // namespace kest::flow
