@@ -9,8 +9,8 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
-import urllib.request
+
+import demo_server
 
 
 def high_water_mark(pid):
@@ -56,25 +56,15 @@ def main():
     build = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
     kest = os.path.join(build, "src/app/kest")
-    server_bin = os.path.join(build, "tools/devserver/kest-devserver")
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), KEST_DATA_DIR=os.path.join(work, "data"))
         subprocess.run([kest, "prefs", "set", "COOKIE", "laravel_session=bench"], env=env, check=True)
         cpu, wall, _ = run_client(kest, ["--server", "http://127.0.0.1:9/"], env, seconds)
         print(f"refused server: {cpu:.2f} s CPU in {wall:.1f} s ({100 * cpu / wall:.1f} % of one core)")
 
-        port_file = os.path.join(work, "port")
-        server = subprocess.Popen([server_bin, "--listen", "127.0.0.1:0", "--port-file", port_file,
-                                   "--db", os.path.join(work, "server.db")], stderr=subprocess.DEVNULL)
-        try:
-            while not os.path.exists(port_file) or not open(port_file).read().strip():
-                time.sleep(0.05)
-            base = f"http://127.0.0.1:{open(port_file).read().strip()}/"
+        with demo_server.running(build, work) as base:
             env2 = dict(env, KEST_DATA_DIR=os.path.join(work, "data2"), KEST_SERVER=base, KEST_GRAPH_URL=base + "graph/")
-            form = urllib.parse.urlencode({"fb_id": "1000123", "os_id": "test", "name": "bench", "email": "", "photo": ""})
-            answer = urllib.request.urlopen(base + "api/app/v1/fbLogin", data=form.encode())
-            cookie = answer.headers["Set-Cookie"].split(";")[0]
-            subprocess.run([kest, "prefs", "set", "COOKIE", cookie], env=env2, check=True)
+            demo_server.sign_in(kest, base, env2)
             cpu, wall, rss = run_client(kest, [], env2, seconds)
             print(f"home board idle: {cpu:.2f} s CPU in {wall:.1f} s ({100 * cpu / wall:.1f} % of one core), "
                   f"peak RSS {rss / 1024:.1f} MiB")
@@ -103,9 +93,6 @@ def main():
                     cpu, wall, rss = measured([kest, "--renderer", renderer, "--run-for", str(seconds)], env4)
                     print(f"window idle, {driver}, --renderer {renderer}: {100 * cpu / wall:.1f} % of one core, "
                           f"peak RSS {rss / 1024:.1f} MiB")
-        finally:
-            server.terminate()
-            server.wait()
 
 
 if __name__ == "__main__":

@@ -9,9 +9,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.parse
-import urllib.request
+
+import demo_server
 
 
 def first_tile_ms(kest, env):
@@ -29,27 +28,13 @@ def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
     kest = os.path.join(build, "src/app/kest")
-    server_bin = os.path.join(build, "tools/devserver/kest-devserver")
-    with tempfile.TemporaryDirectory() as work:
-        port_file = os.path.join(work, "port")
-        server = subprocess.Popen([server_bin, "--listen", "127.0.0.1:0", "--port-file", port_file,
-                                   "--db", os.path.join(work, "server.db")], stderr=subprocess.DEVNULL)
-        try:
-            while not os.path.exists(port_file) or not open(port_file).read().strip():
-                time.sleep(0.05)
-            base = f"http://127.0.0.1:{open(port_file).read().strip()}/"
-            env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), KEST_DATA_DIR=os.path.join(work, "data"),
-                       KEST_SERVER=base, KEST_GRAPH_URL=base + "graph/")
-            form = urllib.parse.urlencode({"fb_id": "1000123", "os_id": "test", "name": "bench", "email": "", "photo": ""})
-            answer = urllib.request.urlopen(base + "api/app/v1/fbLogin", data=form.encode())
-            cookie = answer.headers["Set-Cookie"].split(";")[0]
-            subprocess.run([kest, "prefs", "set", "COOKIE", cookie], env=env, check=True, stdout=subprocess.DEVNULL)
-            times = [first_tile_ms(kest, env) for _ in range(runs)]
-            print(f"cold start to the first tile: median {statistics.median(times):.1f} ms, "
-                  f"min {min(times):.1f} ms, max {max(times):.1f} ms over {runs} runs")
-        finally:
-            server.terminate()
-            server.wait()
+    with tempfile.TemporaryDirectory() as work, demo_server.running(build, work) as base:
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), KEST_DATA_DIR=os.path.join(work, "data"),
+                   KEST_SERVER=base, KEST_GRAPH_URL=base + "graph/")
+        demo_server.sign_in(kest, base, env)
+        times = [first_tile_ms(kest, env) for _ in range(runs)]
+        print(f"cold start to the first tile: median {statistics.median(times):.1f} ms, "
+              f"min {min(times):.1f} ms, max {max(times):.1f} ms over {runs} runs")
 
 
 if __name__ == "__main__":
