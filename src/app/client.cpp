@@ -6,6 +6,7 @@
 #include "backends/facebook/graph_facebook.hpp"
 #include "backends/gtk/gtk_loop.hpp"
 #include "backends/mosquitto/mosquitto_mqtt.hpp"
+#include "backends/picture/background_decoder.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
@@ -54,6 +55,7 @@ Client::Client(const AppSettings& settings) {
     camera_ = openCamera(settings);
     qr_ = std::make_unique<backends::ZxingQr>();
     webView_ = std::make_unique<backends::WebKitView>();
+    pictureDecoder_ = std::make_unique<backends::BackgroundPictureDecoder>();
 
     engine::Services services;
     services.camera = camera_.get();
@@ -64,6 +66,7 @@ Client::Client(const AppSettings& settings) {
     services.system = system_.get();
     services.mqtt = mqtt_.get();
     services.webView = webView_.get();
+    services.pictureDecoder = pictureDecoder_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);
     // The Facebook layer hands its token writes to the frame loop, so it comes after the world.
     facebook_ = std::make_unique<backends::GraphFacebook>(

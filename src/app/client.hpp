@@ -35,6 +35,7 @@ private:
     std::unique_ptr<platform::Push> push_;
     std::unique_ptr<platform::Camera> camera_;
     std::unique_ptr<platform::Qr> qr_;
+    std::unique_ptr<platform::PictureDecoder> pictureDecoder_;
     // The chain's calls have their own HTTP service with short timeouts; it stops (declared
     // after) before the client that gets its answers.
     std::unique_ptr<platform::Ethereum> ethereum_;

@@ -14,6 +14,7 @@ class Ethereum;
 class Mqtt;
 class WebView;
 class NativeBridge;
+class PictureDecoder;
 }  // namespace kest::platform
 
 namespace kest::engine {
@@ -44,6 +45,7 @@ struct Services {
     platform::Mqtt* mqtt = nullptr;
     platform::WebView* webView = nullptr;
     platform::NativeBridge* nativeBridge = nullptr;
+    platform::PictureDecoder* pictureDecoder = nullptr;  // pictures from outside
 };
 
 }  // namespace kest::engine

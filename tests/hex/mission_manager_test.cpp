@@ -153,6 +153,7 @@ TEST_F(MissionPanelTest, PictureCrossFadesOntoTheBackground) {
     EXPECT_TRUE(sent->request.headers.empty());
     http.answer(sent->id, FakeHttp::ok(std::string("P6\n1 1\n255\n\x10\x20\x30", 14)));
     world.step(1.f / 60);
+    world.step(1.f / 60);  // the decoded picture comes back through the hand-over queue
 
     auto& panel = *world.find("MissionPanel")->get<engine::Image>();
     ASSERT_NE(gm.msnBgImage, nullptr);

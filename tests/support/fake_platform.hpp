@@ -5,6 +5,7 @@
 #include "support/fake_devices.hpp"
 #include "support/fake_facebook.hpp"
 #include "support/fake_http.hpp"
+#include "support/fake_picture_decoder.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_push.hpp"
 #include "support/fake_system.hpp"
@@ -19,10 +20,11 @@ struct FakePlatform {
     FakePush push;
     FakeCamera camera;  // lists no device unless a test gives it some
     FakeQr qr;
+    FakePictureDecoder pictures;
 
     engine::Services services() {
         return engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push,
-                                .camera = &camera, .qr = &qr};
+                                .camera = &camera, .qr = &qr, .pictureDecoder = &pictures};
     }
     static engine::Settings settings() {
         return engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",
