@@ -41,10 +41,19 @@ std::vector<engine::SceneObject*> boardTiles(engine::World& world) {
 }
 
 // The text of the object's Text element, or empty.
+// Blanks and line breaks of the shown text count as one space, as a script line can hold no
+// line break.
 std::string shownText(engine::World& world, const std::string& name) {
     engine::SceneObject* o = world.find(name);
     engine::Text* text = o ? o->get<engine::Text>() : nullptr;
-    return text ? text->text : std::string();
+    std::string words;
+    for (char c : text ? text->text : std::string()) {
+        bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank) words += c;
+        else if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    if (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
 }
 
 // The words after the object name, joined by single spaces.

@@ -13,7 +13,7 @@
 //   choose INDEX, choose2 INDEX, type TEXT, submit
 //                           answer the current question board (see board_steps.hpp)
 //   expect-text NAME TEXT…  within 10 seconds the Text of NAME must read TEXT (words joined by
-//                           single spaces)
+//                           single spaces; the text's own blanks and line breaks count as one)
 // '#' starts a comment. A failed step logs "driver: FAILED …" and ends the run with exit 1.
 #include <memory>
 #include <string>
