@@ -24,6 +24,20 @@ public:
     }
 };
 
+// The whole window is the light: the controller's stars, which follow it through every scene,
+// stay hidden while the light is on.
+class StarsOff : public engine::BehaviourOf<StarsOff> {
+public:
+    void Start() override { show(false); }
+    void OnDestroy() override { show(true); }
+
+private:
+    void show(bool shown) {
+        if (auto* gm = flow::GameManager::Existing(world()))
+            if (auto* stars = gm->object().get<engine::ParticleEmitter>()) stars->enabled = shown;
+    }
+};
+
 }  // namespace
 
 void buildLightScene(engine::World& world) {
@@ -39,6 +53,7 @@ void buildLightScene(engine::World& world) {
     auto& ink = keeperObject.add<InkFollowsLight>();
     ink.light = keeper.mqttCamera;
     ink.texts = {message.object().ref<engine::Text>(), status.object().ref<engine::Text>()};
+    keeperObject.add<StarsOff>();
 
     auto& back = screenButton(world, "BackButton", "返回", {0.03f, 0.025f, 0.18f, 0.045f},
                               [&world] { flow::GameManager::Instance(world).SelectActivity(); });

@@ -58,6 +58,7 @@ TEST(DevServerDemoData, RenderingPutsInTheBaseAddressAndTimesFromNow) {
     EXPECT_EQ(rendered["deep"]["url"], "http://127.0.0.1:1/a/http://127.0.0.1:1");
     EXPECT_EQ(rendered["kept_offset"], "text");
     EXPECT_TRUE(std::regex_match(formatLocalTime(now), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+    EXPECT_EQ(renderRecord(json("{mqtt_server}"), {"", now, "", "::1"}), "::1");
 }
 
 TEST(DevServerDemoData, ActivityPicturesAreServedFromTheServersOwnAddress) {

@@ -245,14 +245,17 @@ TEST_F(LightKeeper, LeavingTheSceneClosesTheConnectionAndLateMessagesFindNoKeepe
     EXPECT_EQ(world.findBehaviour<keeper::mqttTest>(), nullptr);
 }
 
-TEST_F(LightKeeper, TheBackButtonLeadsIntoTheActivity) {
+TEST_F(LightKeeper, TheBackButtonLeadsIntoTheActivityAndTheControllersStarsHideMeanwhile) {
+    auto& stars = flow::GameManager::Instance(world).object().add<engine::ParticleEmitter>();
     enterConnected();
+    EXPECT_FALSE(stars.enabled) << "the whole window is the light";
     world.input().setHoverOverride(world.find("BackButton")->self());
     world.input().pointerDown({});
     world.input().pointerUp({});
     world.stepFrames(3);
     EXPECT_EQ(flow::GameManager::Instance(world).state, flow::KestState::Activity);
     EXPECT_EQ(mqtt.disconnects, 1);
+    EXPECT_TRUE(stars.enabled);
 }
 
 }  // namespace

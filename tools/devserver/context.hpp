@@ -23,7 +23,7 @@ struct ServerContext {
     ChainPayer& chain;
     std::string base;  // e.g. "http://127.0.0.1:8080", set once the port is bound
 
-    RenderContext renderContext() const { return {base, std::chrono::system_clock::now(), options.chainUrl}; }
+    RenderContext renderContext() const { return {base, std::chrono::system_clock::now(), options.chainUrl, options.mqttServer}; }
     // The rendered act_point_server of the activity: where its tokens live.
     std::string chainOf(int actId) const;
     std::string withBase(std::string text) const;

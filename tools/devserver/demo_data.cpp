@@ -181,6 +181,7 @@ nlohmann::json renderRecord(const nlohmann::json& record, const RenderContext& c
         std::string text = record.get<std::string>();
         replaceMarker(text, "{base}", context.base);
         replaceMarker(text, "{chain}", context.chain);
+        replaceMarker(text, "{mqtt_server}", context.mqttServer);
         return text;
     }
     case json::value_t::array: {

@@ -24,6 +24,7 @@ struct RenderContext {
     std::string base;  // this server's address, without a trailing "/"
     std::chrono::system_clock::time_point now;
     std::string chain;  // the chain's JSON-RPC address
+    std::string mqttServer = "127.0.0.1";  // the light missions' broker
 };
 
 class DemoData {
@@ -54,7 +55,7 @@ private:
 };
 
 // A record ready for the wire: every "{base}" in its texts becomes the base
-// address, every "{chain}" the chain's address, and every number keyed "x_offset" becomes the text "x_time", now plus
+// address, every "{chain}" the chain's address, every "{mqtt_server}" the light broker's, and every number keyed "x_offset" becomes the text "x_time", now plus
 // that many seconds as local "yyyy-MM-dd HH:mm:ss".
 nlohmann::json renderRecord(const nlohmann::json& record, const RenderContext& context);
 

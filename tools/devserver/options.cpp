@@ -64,6 +64,8 @@ Usage: kest-devserver [flags]
   --device-confirm-delay S   device logins confirm themselves after S seconds (default 0);
                              GET /graph/device?user_code=... confirms at once
   --chain-url URL            JSON-RPC address of the chain for payouts and balances
+  --mqtt-server ADDRESS      numeric address of the light missions' MQTT broker (default 127.0.0.1);
+                             the client's mqtt_port setting names its port
                              (default http://127.0.0.1:8545/; "{chain}" in the demo data)
   --payout-key-file FILE     hex key of the funded payout account (default: a published
                              development account of the local chain, for demos only)
@@ -100,6 +102,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         else if (flag == "--fb-email") options.fbEmail = value();
         else if (flag == "--device-confirm-delay") options.deviceConfirmSeconds = parseSeconds(value());
         else if (flag == "--chain-url") options.chainUrl = value();
+        else if (flag == "--mqtt-server") options.mqttServer = value();
         else if (flag == "--payout-key-file") options.payoutKeyFile = value();
         else throw std::invalid_argument("unknown flag: " + std::string(flag));
     }
