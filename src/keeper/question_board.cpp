@@ -135,6 +135,8 @@ void QuestionBoard::FlyIn() { object().start(FlyInTask()); }
 
 void QuestionBoard::FlyAway() {
     leaving_ = true;
+    // Shown as no longer pressable; the window's keys also leave a board that goes away.
+    if (auto* submit = submitControl ? submitControl->get<engine::Button>() : nullptr) submit->interactable = false;
     object().start(FlyAwayTask());
 }
 

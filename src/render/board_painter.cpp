@@ -120,14 +120,20 @@ void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, en
     const float height = element.worldSize * scale * camera.pixelsPerUnit(p->depth);
     float fontPixels = height;
     float width = height;
+    const bool proportioned = element.rect.w > 0 && element.rect.h > 0;
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
         fontPixels = std::max(kLegiblePixels, text->fontSize * height);
-        width = 0;  // world texts do not wrap: they sit about their point
-    } else if (element.rect.w > 0 && element.rect.h > 0) {
+        // Without proportions world texts do not wrap: they sit about their point. With them
+        // they wrap inside their box, as a question on a board does.
+        width = proportioned ? height * element.rect.w / element.rect.h : 0;
+    } else if (proportioned) {
         width = height * element.rect.w / element.rect.h;
     }
     const float left = width > 0 ? p->x - width / 2 : p->x;
-    paintElement(ctx, element, Box{left, p->y - height / 2, width, height}, fontPixels);
+    const Box box{left, p->y - height / 2, width, height};
+    paintElement(ctx, element, box, fontPixels);
+    // A button on a board in the scene is pressed like one on the screen.
+    if (dynamic_cast<engine::Button*>(&element)) ctx.hits.addBox(hitTarget(element.object()), box, 0);
 }
 
 }  // namespace kest::render

@@ -95,6 +95,7 @@ void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& bo
     ImGui::PushID(&field);
     {
         WidgetFrame frame(box);
+        if (ctx.takeFocus == &field) ImGui::SetKeyboardFocusHere();
         ImGui::InputTextWithHint("##text", field.placeholder.c_str(), &field.text);
         if (ImGui::IsItemActive()) ctx.editedField = box;
         // Enter and leaving the field both end the edit, as on the phone.
@@ -117,6 +118,9 @@ bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, f
     else if (auto* dropdown = dynamic_cast<engine::Dropdown*>(&element)) paintDropdown(ctx, *dropdown, box);
     else if (auto* field = dynamic_cast<engine::InputField*>(&element)) paintInputField(ctx, *field, box);
     else return false;
+    if (ctx.focused == &element)
+        ctx.list.AddRect(corner(box, 0, 0), corner(box, 1, 1), IM_COL32(255, 210, 80, 255), std::min(box.w, box.h) * 0.2f, 0,
+                         std::max(2.f, box.h * 0.06f));
     return true;
 }
 

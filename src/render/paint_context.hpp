@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "engine/elements.hpp"
 #include "engine/input.hpp"
 #include "render/hit_map.hpp"
 #include "render/picture_textures.hpp"
@@ -22,6 +23,10 @@ struct PaintContext {
     std::vector<std::function<void()>>& deferred;
     // The text field being edited, for placing the input method's candidate window.
     std::optional<Box> editedField;
+    // Keyboard focus on a board's controls: the control to outline, and a text field that
+    // takes the keyboard this frame.
+    const engine::Element* focused = nullptr;
+    const engine::InputField* takeFocus = nullptr;
 };
 
 }  // namespace kest::render

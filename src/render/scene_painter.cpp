@@ -76,7 +76,7 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, P
     camera_.emplace(width, height);
     hits_.clear();
     particles_.beginFrame();
-    PaintContext ctx{list, font, textures, hits_, input, result.callbacks, std::nullopt};
+    PaintContext ctx{list, font, textures, hits_, input, result.callbacks, std::nullopt, focused_, takeFocus_};
     paintScreen(ctx, width, height, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);

@@ -37,6 +37,12 @@ public:
     Result paint(ImDrawList& list, const ImFont& font, PictureTextures& textures, const engine::Input& input,
                  float viewWidth, float viewHeight, float dt);
 
+    // The keyboard's focus for the next paint (see PaintContext).
+    void setFocus(const engine::Element* focused, const engine::InputField* takeFocus) {
+        focused_ = focused;
+        takeFocus_ = takeFocus;
+    }
+
     // The pointer's target as last painted.
     engine::SceneObject* hitTest(float x, float y) const;
     std::size_t liveParticles() const { return particles_.liveParticles(); }
@@ -59,6 +65,8 @@ private:
     BoardPainter board_;
     HitMap hits_;
     std::optional<Camera> camera_;
+    const engine::Element* focused_ = nullptr;
+    const engine::InputField* takeFocus_ = nullptr;
 };
 
 }  // namespace kest::render

@@ -193,6 +193,9 @@ void SceneWindow::draw() {
     io.DisplaySize = ImVec2(float(w), float(h));
     io.DisplayFramebufferScale = pixelScale;
     ImGui::NewFrame();
+    std::vector<std::function<void()>> keyed;
+    keys_.frame(world_, keyed);
+    painter_.setFocus(keys_.focused(), keys_.takeFieldFocus());
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -207,6 +210,7 @@ void SceneWindow::draw() {
     if (lastFrame_.changed(*ImGui::GetDrawData(), painter_.clearColour())) render();
 
     for (auto& callback : painted.callbacks) callback();
+    for (auto& callback : keyed) callback();
     updateTextInput(painted.editedField);
     textures_->sweep();
 }

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "engine/world.hpp"
+#include "render/board_keys.hpp"
 #include "render/frame_record.hpp"
 #include "render/glyph_font.hpp"
 #include "render/imgui_sdl_renderer.hpp"
@@ -64,6 +65,7 @@ private:
     ScenePainter painter_;
     FrameRecord lastFrame_;
     bool drawn_ = false;  // the back buffer holds this frame
+    BoardKeys keys_;
 };
 
 }  // namespace kest::render

@@ -86,8 +86,9 @@ void buildQuestionScene(engine::World& world) {
     auto& marks = world.create("YesNoModel");
     marks.tag = "YesNoModel";
     marks.add<engine::Animator>();
-    auto& cross = screenText(world, "MarkNo", "✕", {0.3f, 0.36f, 0.4f, 0.2f}, 0.16f, &marks);
-    cross.color = {0.9f, 0.15f, 0.15f, 1};
+    auto& cross = world.create("MarkNo", &marks).add<engine::Image>();
+    cross.picture = helpers::loadPictureResource(world, "pictures/mark_no");
+    cross.rect = {0.32f, 0.36f, 0.36f, 0.36f * 540 / 960};  // square in the portrait window
     cross.order = 30;
     marks.add<keeper::MarkShake>().mark = cross.object().ref<engine::Element>();
 }

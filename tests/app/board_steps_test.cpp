@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/driver.hpp"
-#include "flow/game_manager.hpp"
-#include "scenes/keeper_scenes.hpp"
 #include "support/fake_platform.hpp"
+#include "support/keeper_mission.hpp"
 #include "support/log_capture.hpp"
 
 namespace kest::app {
@@ -31,14 +30,7 @@ protected:
     engine::World world{services(), settings()};
 
     DrivenBoard() {
-        prefs.values["COOKIE"] = "laravel_session=abc";
-        world.registerScene("keeper_question", scenes::buildQuestionScene);
-        world.registerScene("Reward", [](engine::World&) {});
-        auto& gm = flow::GameManager::Instance(world);
-        world.step(1.f / 60);
-        auto& msn = gm.msnInfo.emplace();
-        msn.reward.push_back({.rwd_type = "text"});
-        msn.keeper.push_back({.kpr_type = "question"});
+        auto& msn = testing::keeperMission(world, prefs);
         auto add = [&](std::string type, std::vector<std::string> options, std::string answer) {
             msn.keeper.push_back({.kpr_type = "question",
                                   .kpr_content = {.type = type, .question = "Q", .options = options, .answer = answer, .skip = "false"}});

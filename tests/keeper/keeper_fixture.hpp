@@ -8,6 +8,7 @@
 #include "keeper/question_board.hpp"
 #include "scenes/keeper_scenes.hpp"
 #include "support/fake_platform.hpp"
+#include "support/keeper_mission.hpp"
 #include "support/log_capture.hpp"
 
 namespace kest::testing {
@@ -35,23 +36,16 @@ protected:
 
     flow::GameManager& startController() {
         system.shipped = KEST_SOURCE_DIR "/data";
-        prefs.values["COOKIE"] = "laravel_session=abc";
         prefs.values["fbid"] = "1000123";
-        world.registerScene("keeper_question", scenes::buildQuestionScene);
-        world.registerScene("keeper_survey", scenes::buildSurveyScene);
-        world.registerScene("Reward", [this](engine::World&) { ++rewardLoads; });
         world.registerScene("hexMain", [](engine::World&) {});
-        auto& g = flow::GameManager::Instance(world);
-        world.step(1.f / 60);  // starts, then waits on its version check
-        return g;
+        keeperMission(world, prefs);
+        return flow::GameManager::Instance(world);
     }
 
-    // Loads `scene` for a mission whose keeper entry 0 is `kind` followed by `questions`.
-    void play(const char* scene, std::vector<net::missionKeeper> questions, std::string returnUrl = "sheet-1") {
-        auto& msn = gm.msnInfo.emplace();
-        msn.keeper.push_back({.kpr_type = "x", .kpr_content = {.return_url = returnUrl}});
+    // Loads `scene` for a mission whose keeper entries 1 … n−1 are `questions`.
+    void play(const char* scene, std::vector<net::missionKeeper> questions) {
+        auto& msn = keeperMission(world, prefs, &rewardLoads);
         for (auto& q : questions) msn.keeper.push_back(q);
-        msn.reward.push_back({.rwd_type = "text"});
         world.loadSceneNow(scene);
         world.step(1.f / 60);
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <SDL.h>
+
 #include "engine/elements.hpp"
 #include "engine/physics.hpp"
 #include "engine/world.hpp"
@@ -66,6 +68,19 @@ inline engine::Text& addScreenText(engine::World& world, engine::UiRect rect, co
     t.fontSize = fontSize;
     t.align = engine::Align::Left;
     return t;
+}
+
+// A press (SDL_MOUSEBUTTONDOWN) or release of the left mouse button at a window point, for
+// the window's next frame.
+inline void pushMouseButton(Uint32 type, render::ScreenPoint at) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = int(at.x);
+    e.button.y = int(at.y);
+    SDL_PushEvent(&e);
 }
 
 // Runs frames as the window's loop does: events, logic, drawing, showing.

@@ -42,16 +42,7 @@ protected:
 
     void frames(int n) { runFrames(world, *window, n); }
 
-    static void push(Uint32 type, render::ScreenPoint at) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = int(at.x);
-        e.button.y = int(at.y);
-        SDL_PushEvent(&e);
-    }
+    static void push(Uint32 type, render::ScreenPoint at) { pushMouseButton(type, at); }
 
     std::string hitName(render::ScreenPoint at) {
         engine::SceneObject* o = world.input().hitTest({at.x, at.y});
