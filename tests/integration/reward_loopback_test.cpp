@@ -14,6 +14,7 @@
 #include "backends/eth/eth_client.hpp"
 #include "child_process.hpp"
 #include "demo_server.hpp"
+#include "loopback_world.hpp"
 #include "engine/world.hpp"
 #include "flow/game_manager.hpp"
 #include "reward/wallet.hpp"
@@ -42,31 +43,14 @@ protected:
         // A new member each run, so a new wallet: balances live on the chain, which outlasts a test.
         const std::string fbId = std::to_string(std::random_device{}());
         prefs.values["fbid"] = fbId;
-        prefs.values["COOKIE"] = signIn(fbId);
+        prefs.values["COOKIE"] = signInAt(server, fbId);
         world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .ethereum = &ethereum},
                                                 engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
     }
 
-    // The session cookie as the client stores it.
-    std::string signIn(const std::string& fbId) {
-        httplib::Client client(server.base().substr(0, server.base().size() - 1));
-        auto answer = client.Post("/api/app/v1/fbLogin", "fb_id=" + fbId + "&os_id=test&name=x&email=&photo=",
-                                  "application/x-www-form-urlencoded");
-        if (!answer) return {};
-        std::string cookie = answer->get_header_value("Set-Cookie");
-        return cookie.substr(0, cookie.find(';'));
-    }
-
-    // Runs frames in real time until `done` or the limit.
     bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            world->step(1.f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return runInRealTime(*world, done, limitSeconds);
     }
 
     std::string text(const char* object) {

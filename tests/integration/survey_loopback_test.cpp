@@ -14,6 +14,7 @@
 #include "backends/curl/curl_http.hpp"
 #include "child_process.hpp"
 #include "demo_server.hpp"
+#include "loopback_world.hpp"
 #include "engine/world.hpp"
 #include "flow/game_manager.hpp"
 #include "keeper/keeper_survey_manager.hpp"
@@ -54,7 +55,7 @@ protected:
         ASSERT_TRUE(server.ready());
         system.shipped = KEST_SOURCE_DIR "/data";
         prefs.values["fbid"] = "10002";
-        prefs.values["COOKIE"] = signIn("10002");
+        prefs.values["COOKIE"] = signInAt(server, "10002");
         world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system},
                                                 engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
@@ -67,23 +68,8 @@ protected:
         ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
     }
 
-    std::string signIn(const std::string& fbId) {
-        httplib::Client client(server.base().substr(0, server.base().size() - 1));
-        auto answer = client.Post("/api/app/v1/fbLogin", "fb_id=" + fbId + "&os_id=test&name=x&email=&photo=",
-                                  "application/x-www-form-urlencoded");
-        if (!answer) return {};
-        std::string cookie = answer->get_header_value("Set-Cookie");
-        return cookie.substr(0, cookie.find(';'));
-    }
-
     bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            world->step(1.f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return runInRealTime(*world, done, limitSeconds);
     }
 
     keeper::QuestionBoard& board() {
