@@ -1,6 +1,7 @@
 #include "app/client.hpp"
 
 #include "backends/camera/picture_camera.hpp"
+#include "backends/camera_plugin/desktop_camera_plugin.hpp"
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
@@ -56,6 +57,8 @@ Client::Client(const AppSettings& settings) {
     qr_ = std::make_unique<backends::ZxingQr>();
     webView_ = std::make_unique<backends::WebKitView>();
     pictureDecoder_ = std::make_unique<backends::BackgroundPictureDecoder>();
+    cameraPlugin_ = std::make_unique<backends::DesktopCameraPlugin>(backends::DesktopCameraPlugin::Options{
+        .camera = camera_.get(), .photoFolder = settings.dataDir / "data" / "photos", .pickedPhoto = settings.pickPhoto});
 
     engine::Services services;
     services.camera = camera_.get();
@@ -67,6 +70,7 @@ Client::Client(const AppSettings& settings) {
     services.mqtt = mqtt_.get();
     services.webView = webView_.get();
     services.pictureDecoder = pictureDecoder_.get();
+    services.nativeBridge = cameraPlugin_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);
     // The Facebook layer hands its token writes to the frame loop, so it comes after the world.
     facebook_ = std::make_unique<backends::GraphFacebook>(
@@ -81,7 +85,9 @@ Client::Client(const AppSettings& settings) {
 
 void Client::beforeFrame(const Host& host) {
     if (host.width > 0) webView_->setHost(host.x11Window, host.width, host.height);
+    cameraPlugin_->setWindowShown(host.width > 0);
     backends::gtk::iterate();
+    cameraPlugin_->poll();
 }
 
 Client::~Client() {

@@ -6,8 +6,9 @@
 #include "engine/world.hpp"
 
 namespace kest::backends {
+class DesktopCameraPlugin;
 class WebKitView;
-}
+}  // namespace kest::backends
 
 namespace kest::app {
 
@@ -24,7 +25,8 @@ public:
         int width = 0, height = 0;
     };
     // Once a frame before the world's step: the platform parts that work on the frame
-    // loop's thread (GTK, and with it the web view) do what is due.
+    // loop's thread (GTK, and with it the web view and the file chooser; the camera plugin)
+    // do what is due.
     void beforeFrame(const Host& host);
 
 private:
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<platform::Http> ethereumHttp_;
     std::unique_ptr<platform::Mqtt> mqtt_;
     std::unique_ptr<backends::WebKitView> webView_;
+    std::unique_ptr<backends::DesktopCameraPlugin> cameraPlugin_;
     std::unique_ptr<engine::World> world_;
 };
 

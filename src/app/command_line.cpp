@@ -9,7 +9,7 @@ const char* const kUsage =
     "usage: kest [--server URL] [--config FILE] [--data-dir DIR] [--headless] [--run-for SECONDS]\n"
     "            [--log-file FILE] [--drive SCRIPT] [--screenshot FILE [--screenshot-after SECONDS]]\n"
     "            [--camera PICTURE|FOLDER [--camera-fps N] [--camera-facing front|back]]\n"
-    "            [--renderer auto|gl|software]\n"
+    "            [--renderer auto|gl|software] [--pick-photo FILE]\n"
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
     "       kest --version | --help\n"
     "Settings come from flags, then KEST_* variables, then $XDG_CONFIG_HOME/kest/config.toml.\n";
@@ -40,6 +40,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--camera") cl.settings["camera"] = next();
         else if (a == "--camera-fps") cl.settings["camera_fps"] = next();
         else if (a == "--camera-facing") cl.settings["camera_facing"] = next();
+        else if (a == "--pick-photo") cl.settings["pick_photo"] = next();
         else if (a == "--config") cl.configFile = next();
         else if (a == "--headless") cl.headless = true;
         else if (a == "--run-for") cl.runFor = seconds(a, next());

@@ -49,6 +49,7 @@ constexpr Key kKeys[] = {
     {"max_record_bytes", "KEST_MAX_RECORD_BYTES"}, {"max_picture_bytes", "KEST_MAX_PICTURE_BYTES"},
     {"camera", "KEST_CAMERA"},         {"camera_fps", "KEST_CAMERA_FPS"},
     {"camera_facing", "KEST_CAMERA_FACING"},
+    {"pick_photo", "KEST_PICK_PHOTO"},
 };
 
 const SettingValues kDefaults = {
@@ -162,6 +163,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.camera = all["camera"];
     s.cameraFramesPerSecond = wholeNumber("camera_fps", all["camera_fps"], 1, 1000, "a whole number of frames a second from 1 to 1000");
     s.cameraFrontFacing = frontFacing(all["camera_facing"]);
+    s.pickPhoto = all["pick_photo"];
     return s;
 }
 

@@ -27,6 +27,8 @@ struct AppSettings {
     std::filesystem::path camera;
     int cameraFramesPerSecond = 30;
     bool cameraFrontFacing = false;  // the facing the picture camera reports
+    // The photo a gallery pick answers with, asking no one (headless runs); empty asks the user.
+    std::filesystem::path pickPhoto;
 };
 
 // Values given on the command line, by file key ("server", "data_dir", ...).

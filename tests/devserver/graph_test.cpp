@@ -53,7 +53,7 @@ TEST(DevServerGraph, DeviceLoginConfirmsAtOnceByDefaultAndTheTokenReadsTheProfil
     EXPECT_EQ(jsonBody(byQuery), expected);
 
     auto photo = client.Post("/graph/me/photos", {{"Authorization", "Bearer " + token}},
-                             httplib::MultipartFormDataItems{{"source", "\x89PNG", "p.png", "image/png"},
+                             httplib::MultipartFormDataItems{{"source", "\x89PNG\r\n\x1A\n", "p.png", "image/png"},
                                                              {"caption", "城市探索", "", ""}});
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->status, 200);

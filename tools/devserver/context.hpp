@@ -4,6 +4,7 @@
 #include "chain_payer.hpp"
 #include "demo_data.hpp"
 #include "graph_devices.hpp"
+#include "graph_photos.hpp"
 #include "options.hpp"
 #include "store.hpp"
 
@@ -21,6 +22,7 @@ struct ServerContext {
     Store& store;
     GraphDevices& graph;
     ChainPayer& chain;
+    GraphPhotos& photos;
     std::string base;  // e.g. "http://127.0.0.1:8080", set once the port is bound
 
     RenderContext renderContext() const { return {base, std::chrono::system_clock::now(), options.chainUrl, options.mqttServer}; }

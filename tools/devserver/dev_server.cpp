@@ -44,7 +44,7 @@ struct DevServer::Impl {
           store(options.dbFile.string()),
           graph(std::chrono::duration<double>(options.deviceConfirmSeconds)),
           chain(options.payoutKeyFile),
-          context{options, demo, store, graph, chain, {}} {
+          context{options, demo, store, graph, chain, photos, {}} {
         if (!options.log) options.log = [](const std::string& line) { std::cerr << line << std::endl; };
         configure();
     }
@@ -102,6 +102,7 @@ struct DevServer::Impl {
     Store store;
     GraphDevices graph;
     ChainPayer chain;
+    GraphPhotos photos;
     ServerContext context;
     httplib::Server server;
     socket_t listener = -1;

@@ -63,6 +63,9 @@ Usage: kest-devserver [flags]
   --fb-email EMAIL           Graph stand-in identity: e-mail; "" leaves it out (default ming@example.com)
   --device-confirm-delay S   device logins confirm themselves after S seconds (default 0);
                              GET /graph/device?user_code=... confirms at once
+  --graph-photos accept|refuse|cancel
+                             photo posts are kept (default), refused with the permission
+                             error of the real Graph API, or answered as a closed share dialog
   --chain-url URL            JSON-RPC address of the chain for payouts and balances
   --mqtt-server ADDRESS      numeric address of the light missions' MQTT broker (default 127.0.0.1);
                              the client's mqtt_port setting names its port
@@ -101,6 +104,13 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         else if (flag == "--fb-name") options.fbName = value();
         else if (flag == "--fb-email") options.fbEmail = value();
         else if (flag == "--device-confirm-delay") options.deviceConfirmSeconds = parseSeconds(value());
+        else if (flag == "--graph-photos") {
+            std::string answer = value();
+            if (answer == "accept") options.photoAnswer = PhotoAnswer::accept;
+            else if (answer == "refuse") options.photoAnswer = PhotoAnswer::refuse;
+            else if (answer == "cancel") options.photoAnswer = PhotoAnswer::cancel;
+            else throw std::invalid_argument("--graph-photos wants accept, refuse or cancel");
+        }
         else if (flag == "--chain-url") options.chainUrl = value();
         else if (flag == "--mqtt-server") options.mqttServer = value();
         else if (flag == "--payout-key-file") options.payoutKeyFile = value();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "graph_photos.hpp"
+
 namespace kest::devserver {
 
 struct Options {
@@ -24,6 +26,7 @@ struct Options {
     std::string fbName = "陳小明";
     std::string fbEmail = "ming@example.com";  // empty: the profile has no e-mail
     double deviceConfirmSeconds = 0;           // device logins confirm themselves after this long
+    PhotoAnswer photoAnswer = PhotoAnswer::accept;  // how the Graph stand-in answers photo posts
     // The chain that payouts go to and balances come from; "{chain}" in the demo data.
     std::string chainUrl = "http://127.0.0.1:8545/";
     std::string mqttServer = "127.0.0.1";  // the light missions' broker address

@@ -109,13 +109,56 @@ void profile(ServerContext& context, const httplib::Request& req, httplib::Respo
 
 void postPhoto(ServerContext& context, const httplib::Request& req, httplib::Response& res) {
     if (!requireToken(context, req, res)) return;
-    if (!req.has_file("source") && !req.has_param("url")) {
+    switch (context.options.photoAnswer) {
+    case PhotoAnswer::refuse:
+        // What the real Graph API has answered apps posting for a user since 2018.
+        sendGraphError(res, 403,
+                       "(#200) This endpoint is deprecated since the required permission publish_actions is "
+                       "deprecated",
+                       200);
+        return;
+    case PhotoAnswer::cancel: sendGraphError(res, 400, "User canceled the Dialog flow", 4201); return;
+    case PhotoAnswer::accept: break;
+    }
+    if (!req.has_file("source")) {
         sendGraphError(res, 400, "(#324) Requires upload file", 324);
         return;
     }
-    // Nothing is published; the ids only have the shape of real ones.
-    std::string photoId = std::to_string(1'000'000'000 + std::stoul(randomHex(3), nullptr, 16));
-    sendJson(res, 200, {{"id", photoId}, {"post_id", context.options.fbId + "_" + photoId}});
+    GraphPhoto photo;
+    photo.bytes = req.get_file_value("source").content;
+    photo.contentType = GraphPhotos::pictureType(photo.bytes);
+    if (photo.contentType.empty()) {
+        sendGraphError(res, 400, "(#324) Missing or invalid image file", 324);
+        return;
+    }
+    photo.name = req.get_file_value("name").content;
+    photo.caption = req.get_file_value("caption").content;
+    photo.description = req.get_file_value("description").content;
+    // Kept, not published: the ids only have the shape of real ones.
+    GraphPhoto kept = context.photos.keep(std::move(photo), context.options.fbId);
+    sendJson(res, 200, {{"id", kept.id}, {"post_id", kept.postId}});
+}
+
+// What was posted, for tests and the curious: the texts and the picture.
+void showPhoto(ServerContext& context, const httplib::Request& req, httplib::Response& res) {
+    if (!requireToken(context, req, res)) return;
+    auto photo = context.photos.find(req.matches[1]);
+    if (!photo) {
+        sendGraphError(res, 404, "Unsupported get request.", 100);
+        return;
+    }
+    if (req.matches[2].length() > 0) {
+        res.set_content(photo->bytes, photo->contentType);
+        return;
+    }
+    sendJson(res, 200,
+             {{"id", photo->id},
+              {"post_id", photo->postId},
+              {"name", photo->name},
+              {"caption", photo->caption},
+              {"description", photo->description},
+              {"content_type", photo->contentType},
+              {"bytes", photo->bytes.size()}});
 }
 
 }  // namespace
@@ -136,6 +179,9 @@ void addGraphRoutes(httplib::Server& server, ServerContext& context) {
     });
     server.Post(prefix + "/me/photos", [&context](const httplib::Request& req, httplib::Response& res) {
         postPhoto(context, req, res);
+    });
+    server.Get(prefix + "/([0-9]+)(/picture)?", [&context](const httplib::Request& req, httplib::Response& res) {
+        showPhoto(context, req, res);
     });
 }
 
