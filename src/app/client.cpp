@@ -1,6 +1,7 @@
 #include "app/client.hpp"
 
 #include "backends/camera/picture_camera.hpp"
+#include "backends/camera/v4l2_camera.hpp"
 #include "backends/camera_plugin/desktop_camera_plugin.hpp"
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/eth_client.hpp"
@@ -26,7 +27,7 @@ std::unique_ptr<platform::Prefs> openPrefs(const AppSettings& settings) {
 namespace {
 
 std::unique_ptr<platform::Camera> openCamera(const AppSettings& settings) {
-    if (settings.camera.empty()) return nullptr;
+    if (settings.camera.empty()) return std::make_unique<backends::V4l2Camera>();
     backends::PictureCamera::Options options;
     options.source = settings.camera;
     options.framesPerSecond = settings.cameraFramesPerSecond;
