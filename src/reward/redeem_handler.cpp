@@ -34,7 +34,8 @@ void RedeemHandler::setMessage(std::string text) {
 }
 
 Task<> RedeemHandler::WebGetBalance(std::string address) {
-    auto answer = co_await getAccountBalance(world(), address, std::nullopt);
+    const std::optional<int> noActivity;
+    auto answer = co_await getAccountBalance(world(), address, noActivity);
     if (!answer) co_return;
     if (!isDecimal(*answer)) {
         logError("redeem: the balance \"" + *answer + "\" is not a decimal number; it stays " + balance);

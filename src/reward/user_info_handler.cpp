@@ -91,7 +91,8 @@ Task<> UserInfoHandler::UpdateUserInfoAddress() {
     setText(userAddress, "錢包地址\n" + address);
     if (auto* copy = addressCopy.get()) copy->text = address;
 
-    auto balance = co_await getAccountBalance(world(), address, GameManager::Instance(world()).selectActId);
+    const std::optional<int> actId = GameManager::Instance(world()).selectActId;
+    auto balance = co_await getAccountBalance(world(), address, actId);
     if (!balance) co_return;
     auto rounded = roundedTokens(*balance);
     if (!rounded) {

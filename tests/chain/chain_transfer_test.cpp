@@ -171,7 +171,8 @@ TEST_F(ChainWallet, TwoPressesDuringOneTransferPayOnce) {
     for (int press = 0; press < 2; ++press)
         owner.start([](engine::World& w, reward::TransferState& s, std::string u, std::string to,
                        std::vector<reward::TransferOutcome>& out) -> engine::Task<> {
-            out.push_back(co_await reward::TransferTransaction(w, s, u, reward::walletKey(w), to, "1.5"));
+            std::string price = "1.5";  // named: see engine/awaitables.hpp on converted arguments
+            out.push_back(co_await reward::TransferTransaction(w, s, u, reward::walletKey(w), to, price));
         }(world, state, url, store, outcomes));
     runUntil([&] { return outcomes.size() == 2; });
 

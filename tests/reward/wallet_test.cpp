@@ -54,8 +54,9 @@ protected:
     void press(reward::TransferState& state, std::optional<TransferOutcome>& out, std::string amount = "2.5") {
         owner.start([](engine::World& w, reward::TransferState& s, std::optional<TransferOutcome>& o,
                        std::string a) -> engine::Task<> {
-            o = co_await reward::TransferTransaction(w, s, "http://chain/", reward::walletKey(w),
-                                                     "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed", a);
+            // Texts named first: see engine/awaitables.hpp on converted arguments.
+            std::string chain = "http://chain/", store = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
+            o = co_await reward::TransferTransaction(w, s, chain, reward::walletKey(w), store, a);
         }(world, state, out, std::move(amount)));
     }
 };
@@ -77,7 +78,8 @@ TEST_F(WalletTest, BalanceQueryNamesTheActivityOnlyWhenGiven) {
     std::vector<std::optional<std::string>> got;
     for (std::optional<int> actId : {std::optional<int>(3), std::optional<int>()}) {
         owner.start([](engine::World& w, std::optional<int> id, auto& out) -> engine::Task<> {
-            out.push_back(co_await reward::getAccountBalance(w, "0xAbC", id));
+            std::string address = "0xAbC";  // named: see engine/awaitables.hpp on converted arguments
+            out.push_back(co_await reward::getAccountBalance(w, address, id));
         }(world, actId, got));
     }
     ASSERT_EQ(http.sent.size(), 2u);
