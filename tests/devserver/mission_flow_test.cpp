@@ -1,6 +1,7 @@
 // Playing missions: completion counts, counters and level, payouts and balance,
 // the survey upload, stored member records.
 #include "running_server.hpp"
+#include "store.hpp"
 #include "support/local_chain.hpp"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,23 @@ TEST_F(DevServerMissionFlow, SurveyIsAcceptedOnTheDoubleSlashPathAndTheSingleOne
     }
     auto lines = server.logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "POST //api/app/v1/survey 200"), lines.end());
+}
+
+TEST_F(DevServerMissionFlow, SurveyAnswersAreStoredOnlyWhenTheSheetAndTheirNumberFit) {
+    const std::string three = R"(["北部/台北", "1", ""])";
+    const std::pair<std::vector<std::pair<std::string, std::string>>, bool> uploads[] = {
+        {{{"sheetid", "sheet-night-1"}, {"user", "42"}, {"answers", three}}, true},
+        {{{"sheetid", "sheet-night-1"}, {"user", "42"}, {"answers", R"(["北部/台北", "1"])"}}, false},
+        {{{"sheetid", "sheet-nowhere"}, {"user", "42"}, {"answers", three}}, false},
+    };
+    for (const auto& [fields, accepted] : uploads) {
+        auto result = post("//api/app/v1/survey", fields);
+        ASSERT_TRUE(result);
+        auto reply = jsonBody(result);
+        EXPECT_EQ(reply["isSuccess"], accepted) << result->body;
+        EXPECT_EQ(reply["msg"].get<std::string>().empty(), false);
+    }
+    EXPECT_EQ(Store(server.dbFile().string()).surveyAnswers("42", "sheet-night-1"), std::vector<std::string>{three});
 }
 
 TEST_F(DevServerMissionFlow, ConcurrentMissionEndsAreAllCounted) {

@@ -194,4 +194,13 @@ void Store::saveSurveyAnswers(std::string_view fbId, std::string_view sheetId, s
         .run();
 }
 
+std::vector<std::string> Store::surveyAnswers(std::string_view fbId, std::string_view sheetId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement query(*db_, "SELECT answers FROM survey_answers WHERE fb_id = ?1 AND sheet_id = ?2 ORDER BY rowid");
+    query.bind(1, fbId).bind(2, sheetId);
+    std::vector<std::string> answers;
+    while (query.step()) answers.push_back(query.textAt(0));
+    return answers;
+}
+
 }  // namespace kest::devserver

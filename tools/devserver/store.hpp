@@ -69,6 +69,8 @@ public:
 
     void saveSurveyAnswers(std::string_view fbId, std::string_view sheetId, std::string_view user,
                            std::string_view answers);
+    // The answers texts a member sent for a sheet, oldest first.
+    std::vector<std::string> surveyAnswers(std::string_view fbId, std::string_view sheetId);
 
 private:
     void increaseTagLocked(std::string_view fbId, int actId, std::string_view tag);
