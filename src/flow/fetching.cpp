@@ -17,7 +17,12 @@ namespace {
 
 template <class R>
 R readAnswer(const std::string& body, const char* what) {
-    auto record = net::readRecord<R>(body);
+    std::optional<R> record;
+    try {
+        record = net::readRecord<R>(body);
+    } catch (const net::ReadError& e) {
+        throw net::ReadError(std::string("unreadable answer to ") + what + ": " + e.what());
+    }
     if (!record) throw net::ReadError(std::string("empty answer to ") + what);
     return std::move(*record);
 }
@@ -97,7 +102,8 @@ Task<> GameManager::WebQueryMemberInfo() {
     svrMbrInfo = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
     const std::string& inner = svrMbrInfo->data.mbrInfo;
     mbrInfo = net::readRecord<net::MemberInfo>(inner);
-    world().services().prefs->set(net::prefkey::mbrInfo, inner);
+    if (auto kept = world().services().prefs->set(net::prefkey::mbrInfo, inner); !kept)
+        logError("GM: the member record could not be kept: " + kept.error + "; the stored one stays");
 }
 
 }  // namespace kest::flow

@@ -30,6 +30,11 @@ std::optional<double> readDecimal(std::string_view text) {
     return value;
 }
 
+// Ends a request task whose session the server no longer knows.
+struct SessionExpired : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 }  // namespace
 
 void GameManager::Start() {
@@ -61,6 +66,12 @@ Task<platform::HttpResponse> GameManager::SendUntilAnswered(net::Endpoint endpoi
         if (options.logAddress) logLine(options.logPrefix + request.url);
         auto answer = co_await engine::http(std::move(request));
         if (answer.error.empty()) co_return answer;
+        if (answer.status == 401) {
+            // Sending again cannot help: only a new sign-in brings a session the server knows.
+            const std::string path(net::endpointRow(endpoint).path);
+            SignInAgain(path);
+            throw SessionExpired(path + " stopped: the session has expired");
+        }
         if (options.errorStage) state = KestState::Error;
         logLine("GM: www error " + answer.error);
         co_await engine::seconds(pause.next(world().services().system->randomUnit()));
@@ -87,6 +98,13 @@ Task<> GameManager::WebCheckAppVersion() {
         co_return;
     }
     object().start(WebGetActList());
+}
+
+void GameManager::SignInAgain(const std::string& who) {
+    logLine("GM: " + who + " answered 401 Unauthorized: the session has expired; requests stop and the login screen opens");
+    if (signingInAgain_) return;
+    signingInAgain_ = true;
+    object().start(ChangeScene("login"));
 }
 
 void GameManager::VisitAppUpdateWeb() { world().services().system->openUrl(updateUrl); }

@@ -69,6 +69,10 @@ public:
     void ToggleUserMenu();
     void FbLogout();
     void VisitAppUpdateWeb();
+    // The server no longer knows the session (it answered 401): opens the login scene once, so
+    // that a new sign-in replaces the stored cookie. The cookie itself stays until then. `who`
+    // names the request in the log line.
+    void SignInAgain(const std::string& who);
 
     // ---- frame tasks
     engine::Task<> ChangeScene(std::string sceneName);
@@ -92,6 +96,7 @@ private:
     // a quick answer lands in the new scene instead of going down with the old one.
     engine::Task<> UntilSceneSettled();
     int scenesChanging_ = 0;
+    bool signingInAgain_ = false;
 
     // Sets the stage, sends the tiles away and changes to the scene one frame later.
     void EnterStage(const char* logText, KestState stage, std::string sceneName);
