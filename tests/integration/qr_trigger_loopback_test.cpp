@@ -1,0 +1,113 @@
+// The QR trigger over real HTTP and real decoding: the demo server's tag server looks member
+// tags up, the matching mission takes only its own code, and the trigger's own member query
+// (sent without the cookie, so the demo server refuses it) is asked again after pauses.
+#include <gtest/gtest.h>
+
+#include "backends/curl/curl_http.hpp"
+#include "backends/zxing/zxing_qr.hpp"
+#include "demo_server.hpp"
+#include "engine/world.hpp"
+#include "flow/game_manager.hpp"
+#include "loopback_world.hpp"
+#include "scenes/scenes.hpp"
+#include "support/fake_devices.hpp"
+#include "support/fake_prefs.hpp"
+#include "support/fake_system.hpp"
+#include "support/log_capture.hpp"
+
+namespace kest::testing {
+namespace {
+
+class QrTriggerLoopback : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    DemoServer server{dir};
+    backends::CurlHttp http;
+    backends::ZxingQr qr;
+    FakeCamera camera;
+    FakePrefs prefs;
+    FakeSystem system;
+    LogCapture log;
+    std::unique_ptr<engine::World> world;
+    flow::GameManager* gm = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.ready());
+        system.shipped = KEST_SOURCE_DIR "/data";
+        prefs.values["fbid"] = "10003";
+        prefs.values["COOKIE"] = signInAt(server, "10003");
+        camera.deviceList = {{"webcam", true}};
+        world = std::make_unique<engine::World>(
+            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr},
+            engine::Settings{.server = server.base(), .version = "1.0"});
+        scenes::registerScenes(*world);
+        world->loadSceneNow("hexMain");
+        world->step(1.f / 60);
+        gm = &flow::GameManager::Instance(*world);
+        gm->SelectActivity(1);
+        // Also the member's record in the activity, stored in "mbrInfo" (empty for a new member).
+        ASSERT_TRUE(runUntil([&] { return gm->firstMsnId == 1 && gm->svrMbrInfo; }));
+    }
+    bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
+        return runInRealTime(*world, done, limitSeconds);
+    }
+    void openTrigger(int missionId, const char* scene) {
+        gm->SelectMission(missionId);
+        ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission" && gm->msnInfo && gm->msnInfo->msn_id == missionId; }));
+        if (std::string(scene) == "trigger_qr_api") gm->SelectTriggerQrAPI();
+        else gm->SelectTriggerQrMatch();
+        ASSERT_TRUE(runUntil([&] { return world->sceneName() == scene; }));
+    }
+    // A camera frame of a grey scene holding the code of `text`.
+    void show(const std::string& text) {
+        auto code = qr.encode(text, 240);
+        platform::CameraFrame f{.width = 640, .height = 480, .rgba = std::vector<std::uint8_t>(640 * 480 * 4, 128)};
+        for (int y = 0; y < 240; ++y) std::copy_n(&code.rgba[std::size_t(y) * 240 * 4], 240 * 4, &f.rgba[(std::size_t(y + 120) * 640 + 200) * 4]);
+        camera.frames.push_back(std::move(f));
+    }
+};
+
+TEST_F(QrTriggerLoopback, TheTagServerRefusesAnUnknownTagAndWelcomesAKnownOne) {
+    openTrigger(4, "trigger_qr_api");
+    show("NOBODY");
+    ASSERT_TRUE(runUntil([&] { return log.has("TGR: get mbrInfo fail"); }));
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
+
+    gm->SelectTriggerQrAPI();
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "trigger_qr_api"; }));
+    show("VIP-陳");
+    ASSERT_TRUE(runUntil([&] { return world->find("MsgText") && world->find("MsgText")->get<engine::Text>()->enabled; }));
+    EXPECT_EQ(world->find("MsgText")->get<engine::Text>()->text, "歡迎您 貴賓\n陳大文");
+    EXPECT_EQ(prefs.values["mbrInfo"],
+              R"({"actId":1,"msnId":4,"isSuccess":true,"msg":"ok","data":{"username":"陳大文","cellphone":"0912-000-003","group":"貴賓"}})");
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "keeper_photo"; }));
+}
+
+TEST_F(QrTriggerLoopback, TheMatchingMissionTakesItsOwnCodeAndTheStoredMember) {
+    prefs.values["mbrInfo"] = R"({"actId":1,"msnId":4,"isSuccess":true,"msg":"ok","data":{"username":"王小華","group":"藍隊"}})";
+    openTrigger(3, "trigger_qr_match");
+    show("kest-demo-0003");
+    ASSERT_TRUE(runUntil([&] { return log.has("Decoder TEXT FROM QR: kest-demo-0003 Not Matching!"); }));
+    camera.frames.clear();
+    show("KEST-DEMO-0003");
+    ASSERT_TRUE(runUntil([&] { return log.has("Decoder TEXT FROM QR: KEST-DEMO-0003"); }));
+    EXPECT_EQ(world->find("MsgText")->get<engine::Text>()->text, "歡迎您 藍隊\n王小華");
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "keeper_survey"; }));
+}
+
+TEST_F(QrTriggerLoopback, TheTriggersOwnMemberQueryIsRefusedAndAskedAgainAfterPauses) {
+    prefs.values.erase("mbrInfo");
+    openTrigger(3, "trigger_qr_match");
+    show("KEST-DEMO-0003");
+    ASSERT_TRUE(runUntil([&] { return log.has("Can't find local memberInfo, try to query from server"); }));
+    const double asked = world->time();
+    ASSERT_TRUE(runUntil([&] { return world->time() > asked + 4; }));
+    int errors = 0;
+    for (const auto& line : log.lines()) errors += line.rfind("TGR: www error 401", 0) == 0;
+    EXPECT_GE(errors, 2);
+    EXPECT_LE(errors, 5) << "0.5 s, 1 s, 2 s … between tries, not a try every frame";
+    EXPECT_EQ(world->sceneName(), "trigger_qr_match");
+}
+
+}  // namespace
+}  // namespace kest::testing
