@@ -1,5 +1,7 @@
 #include "app/board_steps.hpp"
 
+#include <algorithm>
+
 #include "engine/elements.hpp"
 #include "keeper/question_board.hpp"
 
