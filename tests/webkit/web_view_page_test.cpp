@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "backends/gtk/gtk_loop.hpp"
 #include "backends/temp_folder.hpp"
@@ -62,24 +64,22 @@ protected:
         gm.msnInfo->msn_content = url;
         world.loadSceneNow("WebView");
     }
-    // Runs frames with GTK's main context until a log line starts with `prefix`.
-    bool runUntilLogged(const std::string& prefix, std::chrono::seconds limit = 30s) {
+    // Runs frames with GTK's main context until `done` holds or `limit` has passed.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             backends::gtk::iterate();
             world.step(1.f / 60);
-            if (log.hasPrefix(prefix)) return true;
+            if (done()) return true;
             std::this_thread::sleep_for(2ms);
         }
         return false;
     }
+    bool runUntilLogged(const std::string& prefix) {
+        return runUntil([&] { return log.hasPrefix(prefix); }, 30s);
+    }
     void runFor(std::chrono::milliseconds time) {
-        auto end = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < end) {
-            backends::gtk::iterate();
-            world.step(1.f / 60);
-            std::this_thread::sleep_for(2ms);
-        }
+        runUntil([] { return false; }, time);
     }
 };
 
