@@ -149,6 +149,18 @@ TEST_F(TgrQRTest, MatchingModeComparesExactlyAndWelcomesTheStoredMember) {
     EXPECT_EQ(loaded, (std::vector<std::string>{"keeper_question"}));
 }
 
+TEST_F(TgrQRTest, AStoredMemberThatIsNoJsonIsLoggedAndTheScreenStaysStopped) {
+    prefs.values["mbrInfo"] = "{broken";
+    auto& h = open("matching", "ABC");
+    show("ABC");
+    world.stepSeconds(3);
+    EXPECT_FALSE(log.errors().empty());
+    EXPECT_FALSE(h.flag);
+    EXPECT_FALSE(camera.playing);
+    EXPECT_EQ(world.sceneName(), "trigger_qr_api");
+    EXPECT_EQ(http.countSent("getMemActInfo"), 0);
+}
+
 TEST_F(TgrQRTest, MatchingModeWithoutAStoredMemberAsksTheServerWithoutTheCookie) {
     open("matching", "KEST-DEMO-0003");
     show("KEST-DEMO-0003");
