@@ -11,6 +11,7 @@
 #include "scenes/scenes.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_platform.hpp"
+#include "support/light_scene.hpp"
 #include "support/log_capture.hpp"
 
 using namespace kest;
@@ -37,16 +38,7 @@ protected:
     }
 
     // Signed in, on a mission whose first keeper is the light on `server`.
-    void enter(const std::string& server = "127.0.0.1") {
-        prefs.values["COOKIE"] = "laravel_session=abc";
-        scenes::registerScenes(world);
-        auto& gm = flow::GameManager::Instance(world);
-        world.step(kFrame);
-        gm.msnInfo = net::mission{};
-        gm.msnInfo->keeper.push_back({.kpr_type = "mqtt", .kpr_content = {.mqtt_server = server, .mqtt_topic = "show"}});
-        world.loadSceneNow("keeper_mqtt");
-        world.step(kFrame);
-    }
+    void enter(const std::string& server = "127.0.0.1") { kest::testing::enterLightScene(world, prefs, server, "show"); }
     // Connected, subscribed and announced; the record of publications starts empty.
     void enterConnected() {
         enter();

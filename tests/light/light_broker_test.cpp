@@ -18,6 +18,7 @@ TEST(LightOnTheBroker, TwoClientsShareBroadcastsAndOnlyOneSeesItsAddressedText) 
     ASSERT_NE(port, 0);
     std::string topic = freshTopic("two");
     ShowPeer show(port, topic);
+    ASSERT_TRUE(show.ready()) << show.problem();
     LightWorld a(port, topic), b(port, topic);
     std::string uidA = a.keeper()->uid, uidB = b.keeper()->uid;
     ASSERT_NE(uidA, uidB);
@@ -48,6 +49,7 @@ TEST(LightOnTheBroker, ABrokerRestartIsSurvivedWithinTheBackoff) {
     light.runUntil([] { return false; }, 1);  // a few failed attempts while it is away
     ASSERT_TRUE(broker.start(broker.port()));
     ShowPeer show(broker.port(), topic);
+    ASSERT_TRUE(show.ready()) << show.problem();
     // Back within the pauses so far (0.5 + 1 + 2 s at most) and the next one.
     std::string uid = light.keeper()->uid;
     EXPECT_TRUE(light.runUntil([&] { return show.answers(uid) >= 1; }, 8)) << "announced again";
@@ -61,6 +63,7 @@ TEST(LightOnTheBroker, LeavingTheSceneWhileMessagesStreamInIsClean) {
     ASSERT_NE(port, 0);
     std::string topic = freshTopic("leave");
     ShowPeer show(port, topic);
+    ASSERT_TRUE(show.ready()) << show.problem();
     LightWorld light(port, topic);
     std::string uid = light.keeper()->uid;
     ASSERT_TRUE(light.runUntil([&] { return show.answers(uid) >= 1; }, 5));

@@ -5,12 +5,11 @@
 #include <filesystem>
 
 #include "board_fixture.hpp"
-#include "flow/game_manager.hpp"
 #include "png_probe.hpp"
 #include "render/window.hpp"
-#include "scenes/scenes.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_platform.hpp"
+#include "support/light_scene.hpp"
 
 namespace kest::testing {
 namespace {
@@ -19,17 +18,10 @@ TEST(LightWindow, TheWholeWindowIsTheLightWithTheTextLargeInTheMiddle) {
     chooseVideo(false);
     FakePlatform platform;
     FakeMqtt mqtt;
-    platform.prefs.values["COOKIE"] = "laravel_session=abc";
     engine::Services services = platform.services();
     services.mqtt = &mqtt;
     engine::World world(services, FakePlatform::settings());
-    scenes::registerScenes(world);
-    auto& gm = flow::GameManager::Instance(world);
-    world.step(1.f / 60);
-    gm.msnInfo = net::mission{};
-    gm.msnInfo->keeper.push_back({.kpr_type = "mqtt", .kpr_content = {.mqtt_server = "127.0.0.1", .mqtt_topic = "t"}});
-    world.loadSceneNow("keeper_mqtt");
-    world.step(1.f / 60);
+    enterLightScene(world, platform.prefs, "127.0.0.1", "t");
     mqtt.accept();
     mqtt.deliver("t/action", "FFFFFFFF<c>1,0.5,0");
     mqtt.deliver("t/action", "FFFFFFFF<t>燈光秀");
