@@ -79,6 +79,7 @@ class InputField : public ElementOf<InputField> {
 public:
     std::string text;
     std::string placeholder;
+    bool monospace = false;  // Latin letters of one width, for codes such as wallet addresses
     std::function<void(const std::string&)> onEndEdit;
 };
 

@@ -93,6 +93,7 @@ void paintDropdown(PaintContext& ctx, engine::Dropdown& dropdown, const Box& box
 
 void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& box) {
     ImGui::PushID(&field);
+    if (field.monospace) ImGui::PushFont(&ctx.monospace);
     {
         WidgetFrame frame(box);
         if (ctx.takeFocus == &field) ImGui::SetKeyboardFocusHere();
@@ -102,6 +103,7 @@ void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& bo
         if (ImGui::IsItemDeactivated() && field.onEndEdit)
             ctx.deferred.push_back([f = field.onEndEdit, text = field.text] { f(text); });
     }
+    if (field.monospace) ImGui::PopFont();
     ImGui::PopID();
 }
 

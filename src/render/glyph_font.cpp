@@ -96,9 +96,17 @@ void GlyphFont::build(float pixelScale) {
     static const ImWchar kSpaceOnly[] = {0x20, 0x20, 0};
     if (data_) config.GlyphRanges = kSpaceOnly;
     font_ = atlas.AddFontDefault(&config);
+    mono_ = nullptr;
+    if (::access(kMonospaceFontPath, R_OK) == 0) {
+        ImFontConfig monoConfig;
+        monoConfig.SizePixels = config.SizePixels;
+        static const ImWchar kAscii[] = {0x20, 0x7E, 0};
+        mono_ = atlas.AddFontFromFileTTF(kMonospaceFontPath, config.SizePixels, &monoConfig, kAscii);
+    }
     if (data_) rasterise(atlas, config.SizePixels);
     else atlas.Build();
     font_->Scale = 1 / pixelScale;  // widgets and texts are sized in logical pixels
+    if (mono_) mono_->Scale = 1 / pixelScale;
 }
 
 void GlyphFont::rasterise(ImFontAtlas& atlas, float pixels) {

@@ -18,6 +18,8 @@
 namespace kest::render {
 
 inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+// Latin letters and digits of one width, for fields marked monospace.
+inline constexpr const char* kMonospaceFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 class GlyphFont {
 public:
@@ -33,6 +35,8 @@ public:
     // uploaded again). `pixelScale` is drawable pixels per logical pixel.
     bool refresh(double nowSeconds, float pixelScale);
     ImFont* font() const { return font_; }
+    // The monospace face (printable ASCII only), or the main font when its file is missing.
+    ImFont* monospace() const { return mono_ ? mono_ : font_; }
 
 private:
     void build(float pixelScale);
@@ -50,6 +54,7 @@ private:
     };
     std::vector<PendingGlyph> glyphs_;
     ImFont* font_ = nullptr;
+    ImFont* mono_ = nullptr;
 };
 
 }  // namespace kest::render

@@ -16,6 +16,7 @@ namespace kest::render {
 struct PaintContext {
     ImDrawList& list;
     const ImFont& font;
+    ImFont& monospace;  // for fields marked monospace
     PictureTextures& textures;
     HitMap& hits;
     const engine::Input& input;

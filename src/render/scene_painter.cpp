@@ -70,13 +70,13 @@ void ScenePainter::paintScreen(PaintContext& ctx, float width, float height, boo
     }
 }
 
-ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, PictureTextures& textures,
+ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, ImFont& monospace, PictureTextures& textures,
                                          const engine::Input& input, float width, float height, float dt) {
     Result result;
     camera_.emplace(width, height);
     hits_.clear();
     particles_.beginFrame();
-    PaintContext ctx{list, font, textures, hits_, input, result.callbacks, std::nullopt, focused_, takeFocus_};
+    PaintContext ctx{list, font, monospace, textures, hits_, input, result.callbacks, std::nullopt, focused_, takeFocus_};
     paintScreen(ctx, width, height, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);

@@ -34,7 +34,7 @@ public:
         std::optional<Box> editedField;
     };
     // Inside ImGui's frame, into the draw list of a window covering the view.
-    Result paint(ImDrawList& list, const ImFont& font, PictureTextures& textures, const engine::Input& input,
+    Result paint(ImDrawList& list, const ImFont& font, ImFont& monospace, PictureTextures& textures, const engine::Input& input,
                  float viewWidth, float viewHeight, float dt);
 
     // The keyboard's focus for the next paint (see PaintContext).

@@ -201,7 +201,7 @@ void SceneWindow::draw() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin("##scene", nullptr, kCanvasFlags);
-    auto painted = painter_.paint(*ImGui::GetWindowDrawList(), *font_->font(), *textures_, world_.input(), float(w), float(h),
+    auto painted = painter_.paint(*ImGui::GetWindowDrawList(), *font_->font(), *font_->monospace(), *textures_, world_.input(), float(w), float(h),
                                   world_.deltaTime());
     ImGui::End();
     ImGui::PopStyleVar(2);

@@ -43,6 +43,7 @@ void buildUserInfoScene(engine::World& world) {
     handler.userAddress = address.object().ref<engine::Text>();
     auto& copy = world.create("addressCopy").add<engine::InputField>();
     copy.rect = {0.04f, 0.735f, 0.92f, 0.04f};
+    copy.monospace = true;
     handler.addressCopy = copy.object().ref<engine::InputField>();
     auto& points = screenText(world, "gotPoint", "", {0.05f, 0.78f, 0.9f, 0.06f}, 0.04f);
     points.color = {1, 0.85f, 0.35f, 1};
