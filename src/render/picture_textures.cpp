@@ -7,16 +7,12 @@ PictureTextures::~PictureTextures() {
 }
 
 SDL_Texture* PictureTextures::texture(const engine::PicturePtr& picture, engine::Scaling scaling) {
-    SDL_Texture* t = find(picture);
-    if (t) SDL_SetTextureScaleMode(t, scaling == engine::Scaling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    return t;
-}
-
-SDL_Texture* PictureTextures::find(const engine::PicturePtr& picture) {
     if (!picture || picture->width <= 0 || picture->height <= 0 ||
         picture->rgba.size() < std::size_t(picture->width) * std::size_t(picture->height) * 4)
         return nullptr;
-    auto it = entries_.find(picture.get());
+    // SDL samples a texture one way for all of its draws, so each scaling has a texture.
+    const Key key{picture.get(), scaling};
+    auto it = entries_.find(key);
     if (it != entries_.end()) {
         if (it->second.picture.lock() == picture) return it->second.texture;
         // A new picture at the address of one that is gone.
@@ -27,8 +23,8 @@ SDL_Texture* PictureTextures::find(const engine::PicturePtr& picture) {
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, picture->rgba.data(), picture->width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    entries_.emplace(picture.get(), Entry{picture, t});
+    SDL_SetTextureScaleMode(t, scaling == engine::Scaling::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    entries_.emplace(key, Entry{picture, t});
     created_ = true;
     return t;
 }

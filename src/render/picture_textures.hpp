@@ -19,8 +19,7 @@ public:
     PictureTextures(const PictureTextures&) = delete;
     PictureTextures& operator=(const PictureTextures&) = delete;
 
-    // Null for a null or empty picture, or when the renderer refuses it. The scaling holds
-    // for the texture's draws until it is asked for with another one.
+    // Null for a null or empty picture, or when the renderer refuses it.
     SDL_Texture* texture(const engine::PicturePtr& picture, engine::Scaling scaling = engine::Scaling::Smooth);
     // Frees the textures of pictures that are gone.
     void sweep();
@@ -30,14 +29,23 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    SDL_Texture* find(const engine::PicturePtr& picture);  // made on first use
     struct Entry {
         std::weak_ptr<const engine::Picture> picture;
         SDL_Texture* texture;
     };
     SDL_Renderer* renderer_;
     bool created_ = false;
-    std::unordered_map<const engine::Picture*, Entry> entries_;
+    struct Key {
+        const engine::Picture* picture;
+        engine::Scaling scaling;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.picture) ^ static_cast<std::size_t>(k.scaling);
+        }
+    };
+    std::unordered_map<Key, Entry, KeyHash> entries_;
 };
 
 }  // namespace kest::render
