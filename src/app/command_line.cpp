@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace kest::app {
 
 const char* const kUsage =
     "usage: kest [--server URL] [--config FILE] [--data-dir DIR] [--headless] [--run-for SECONDS]\n"
     "            [--log-file FILE] [--drive SCRIPT] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+    "            [--window-size WIDTHxHEIGHT]\n"
     "            [--camera PICTURE|FOLDER [--camera-fps N] [--camera-facing front|back]]\n"
     "            [--renderer auto|gl|software] [--pick-photo FILE]\n"
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
@@ -22,6 +25,21 @@ double seconds(const std::string& flag, const std::string& text) {
     if (ec != std::errc() || end != text.data() + text.size() || v < 0)
         throw std::invalid_argument(flag + " needs a number of seconds, not \"" + text + "\"");
     return v;
+}
+
+// "540x960": two whole numbers of pixels, each from 100 to 8192.
+std::pair<int, int> windowSize(const std::string& flag, const std::string& text) {
+    int w = 0, h = 0;
+    const char* end = text.data() + text.size();
+    auto [afterW, ecW] = std::from_chars(text.data(), end, w);
+    bool ok = ecW == std::errc() && afterW != end && *afterW == 'x';
+    if (ok) {
+        auto [afterH, ecH] = std::from_chars(afterW + 1, end, h);
+        ok = ecH == std::errc() && afterH == end;
+    }
+    if (!ok || w < 100 || h < 100 || w > 8192 || h > 8192)
+        throw std::invalid_argument(flag + " needs WIDTHxHEIGHT in pixels (100 to 8192), not \"" + text + "\"");
+    return {w, h};
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--drive") cl.driveScript = next();
         else if (a == "--screenshot") cl.screenshotPath = next();
         else if (a == "--screenshot-after") cl.screenshotAfter = seconds(a, next());
+        else if (a == "--window-size") std::tie(cl.windowWidth, cl.windowHeight) = windowSize(a, next());
         else if (a == "--renderer") {
             cl.renderer = next();
             if (cl.renderer != "auto" && cl.renderer != "gl" && cl.renderer != "software")

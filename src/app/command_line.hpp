@@ -19,6 +19,7 @@ struct CommandLine {
     std::string driveScript;  // a driver script file (see driver.hpp)
     std::string screenshotPath;
     double screenshotAfter = 2;
+    int windowWidth = 540, windowHeight = 960;  // --window-size WIDTHxHEIGHT
     std::string renderer = "auto";  // the window's renderer: auto, gl or software
     std::vector<std::string> prefsArgs;  // after "prefs": get KEY | set KEY VALUE | list
 };

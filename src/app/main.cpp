@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
         window.renderer = cl.renderer == "gl"         ? render::RendererChoice::Gl
                           : cl.renderer == "software" ? render::RendererChoice::Software
                                                       : render::RendererChoice::Auto;
+        window.width = cl.windowWidth;
+        window.height = cl.windowHeight;
         window.screenshotPath = cl.screenshotPath;
         if (!cl.screenshotPath.empty()) window.screenshotAfter = cl.screenshotAfter;
         window.beforeFrame = [&](const render::HostWindow& host) {

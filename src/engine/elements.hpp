@@ -38,6 +38,9 @@ public:
     Color color{1, 1, 1, 1};
     float fontSize = 0.03f;  // fraction of the window height (screen) or of worldSize (world)
     Align align = Align::Center;
+    // World texts do not wrap: a line wider than this (scene units, 0: no limit) is drawn
+    // smaller until it fits, so that a long title stays on its tile.
+    float worldWidth = 0;
 };
 
 // How a picture is stretched over its rectangle: smoothly, or pixel by pixel (QR codes).

@@ -1,5 +1,6 @@
 #include "render/board_painter.hpp"
 
+#include <cfloat>
 #include <cmath>
 
 #include <algorithm>
@@ -18,8 +19,9 @@ const Vec3 kLight = Vec3{0.35f, 1, -0.45f}.normalized();  // from above, over th
 constexpr float kAmbient = 0.5f;
 // World elements sit on their tile's top face; this keeps them in front of it.
 constexpr float kElementDepthBias = 0.05f;
-// Texts smaller than this cannot be read; smaller ones are drawn at this size.
-constexpr float kLegiblePixels = 9;
+// Texts smaller than this cannot be read (CJK glyphs need more pixels than Latin ones);
+// smaller ones are drawn at this size.
+constexpr float kLegiblePixels = 11;
 
 // Pointer hits on a part count for the object that carries the collider (the tile), else
 // for the part's own object.
@@ -117,12 +119,19 @@ void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, en
     // World elements grow with their objects, as the big tile of the mission panel does.
     float scale = 1;
     for (const engine::SceneObject* o = &element.object(); o; o = o->parent()) scale *= std::abs(o->localScale.x);
-    const float height = element.worldSize * scale * camera.pixelsPerUnit(p->depth);
+    const float pixelsPerUnit = scale * camera.pixelsPerUnit(p->depth);
+    const float height = element.worldSize * pixelsPerUnit;
     float fontPixels = height;
     float width = height;
     const bool proportioned = element.rect.w > 0 && element.rect.h > 0;
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
-        fontPixels = std::max(kLegiblePixels, text->fontSize * height);
+        fontPixels = text->fontSize * height;
+        if (text->worldWidth > 0 && !text->text.empty()) {
+            const float wide = ctx.font.CalcTextSizeA(fontPixels, FLT_MAX, 0, text->text.c_str()).x;
+            const float room = text->worldWidth * pixelsPerUnit;
+            if (wide > room) fontPixels *= room / wide;
+        }
+        fontPixels = std::max(kLegiblePixels, fontPixels);
         // Without proportions world texts do not wrap: they sit about their point. With them
         // they wrap inside their box, as a question on a board does.
         width = proportioned ? height * element.rect.w / element.rect.h : 0;

@@ -5,9 +5,13 @@
 namespace kest::render {
 namespace {
 
+// resize and memcpy rather than insert: GCC 12 at -O3 takes an insert after clear() for an
+// overflow (-Wstringop-overflow, a false positive).
 void append(std::vector<std::uint8_t>& out, const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
+    if (size == 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
 }
 
 }  // namespace

@@ -43,7 +43,11 @@ SceneObject& hexTileTemplate(engine::World& world) {
     tile.add<engine::Body>();
 
     auto& hex = tile.add<hex::HexBehaviour>();
-    hex.topicText = faceText(world, tile, "Title", 0.11f, 0.085f).object().ref<engine::Text>();
+    // On the board the title is the tile's only text: large, in the middle, as wide as the
+    // face allows. The mission panel moves it up (see moveTitleUp).
+    auto& title = faceText(world, tile, "Title", 0, 0.13f);
+    title.worldWidth = 0.56f;
+    hex.topicText = title.object().ref<engine::Text>();
     hex.description = faceText(world, tile, "Description", 0.f, 0.05f).object().ref<engine::Text>();
     auto& countdown = faceText(world, tile, "CountDown", -0.12f, 0.055f);
     countdown.color = {1, 0.95f, 0.7f, 1};
@@ -63,6 +67,16 @@ SceneObject& hexTileTemplate(engine::World& world) {
     button.setActive(false);
     hex.beginButton = button.self();
     return tile;
+}
+
+void moveTitleUp(engine::SceneObject& tile) {
+    SceneObject* title = tile.findChild("Title");
+    if (!title) return;
+    title->localPosition.z = 0.11f;
+    if (auto* text = title->get<engine::Text>()) {
+        text->worldSize = 0.085f;
+        text->worldWidth = 0.46f;  // the face narrows towards its far edge
+    }
 }
 
 }  // namespace kest::scenes

@@ -16,6 +16,7 @@ engine::SceneObject& missionTile(engine::World& world) {
     auto& tile = world.instantiate(hexTileTemplate(world), place + engine::Vec3{0, 1.5f, 0}, {});
     tile.name = "MissionHex";
     tile.localScale = {2.2f, 1, 2.2f};
+    moveTitleUp(tile);
     tile.send("SetMissionId", 0);
     tile.send("SetCenterPos", place);
     return tile;

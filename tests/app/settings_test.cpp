@@ -67,6 +67,10 @@ TEST(CommandLine, ReadsFlagsAndPrefsCommands) {
     EXPECT_THROW(parseCommandLine({"--run-for", "soon"}), std::invalid_argument);
     EXPECT_THROW(parseCommandLine({"prefs", "get"}), std::invalid_argument);
     EXPECT_THROW(parseCommandLine({"--bogus"}), std::invalid_argument);
+    auto big = parseCommandLine({"--window-size", "1080x1920"});
+    EXPECT_EQ(std::pair(big.windowWidth, big.windowHeight), std::pair(1080, 1920));
+    for (const char* bad : {"1080", "1080x", "x1920", "1080x1920x", "50x50", "1080*1920"})
+        EXPECT_THROW(parseCommandLine({"--window-size", bad}), std::invalid_argument) << bad;
 }
 
 TEST(PrefsCommand, NeverPrintsTheSessionCookie) {
