@@ -31,7 +31,12 @@ bool isNumericAddress(const std::string& text) {
 
 }  // namespace
 
+// What the network thread's callbacks reach: their own copies of the client, topics and uid,
+// and, under `lock`, what they hand to the frame loop. Never the keeper.
 struct mqttTest::Mailbox {
+    platform::Mqtt* client = nullptr;
+    std::string actionTopic, statusTopic, uid;
+
     struct LinkNews {
         bool connected = false;
         std::string reason;  // why it was lost
@@ -40,6 +45,29 @@ struct mqttTest::Mailbox {
     engine::Color updateColor{0, 0, 0, 1};
     std::optional<std::string> textContent;
     std::deque<LinkNews> news;
+
+    void connected() {
+        if (!client->subscribe(actionTopic, 2)) logError("mqttTest: subscribing to " + actionTopic + " failed");
+        client->publish(statusTopic, uid, 0, false);
+        std::lock_guard guard(lock);
+        news.push_back({.connected = true});
+    }
+    void lost(const std::string& reason) {
+        std::lock_guard guard(lock);
+        news.push_back({.connected = false, .reason = reason});
+    }
+    // Every message on the action topic, whether for this client or not, is answered.
+    void client_MqttMsgPublishReceived(const std::string& payload) {
+        std::string text = utf8Text(payload);
+        logLine("MQTT:" + text);
+        LightOrder order = readLightMessage(text, uid);
+        if (order.color || order.text) {
+            std::lock_guard guard(lock);
+            if (order.color) updateColor = *order.color;
+            if (order.text) textContent = std::move(order.text);
+        }
+        client->publish(statusTopic, uid, 0, false);
+    }
 };
 
 struct mqttTest::Session {
@@ -74,39 +102,20 @@ void mqttTest::Start() {
     clientId = system->newGuid();
     uid = shortIdOf(clientId);
     endpoint_ = {content.mqtt_server, world().settings().mqttPort, clientId, 60};
-    actionTopic_ = content.mqtt_topic + "/action";
-    statusTopic_ = content.mqtt_topic + "/status";
+    mailbox_->client = client;
+    mailbox_->actionTopic = content.mqtt_topic + "/action";
+    mailbox_->statusTopic = content.mqtt_topic + "/status";
+    mailbox_->uid = uid;
     session_ = std::make_shared<Session>(client);
     openConnection();
 }
 
 void mqttTest::openConnection() {
-    // The callbacks run on the network thread: they see copies and the mailbox, never the keeper.
-    platform::Mqtt* mqtt = client;
     std::shared_ptr<Mailbox> box = mailbox_;
-    std::string action = actionTopic_, status = statusTopic_, me = uid;
     platform::MqttEvents events;
-    events.connected = [mqtt, box, action, status, me] {
-        if (!mqtt->subscribe(action, 2)) logError("mqttTest: subscribing to " + action + " failed");
-        mqtt->publish(status, me, 0, false);
-        std::lock_guard lock(box->lock);
-        box->news.push_back({.connected = true});
-    };
-    events.lost = [box](const std::string& reason) {
-        std::lock_guard lock(box->lock);
-        box->news.push_back({.connected = false, .reason = reason});
-    };
-    events.message = [mqtt, box, status, me](const std::string&, const std::string& payload) {
-        std::string text = utf8Text(payload);
-        logLine("MQTT:" + text);
-        LightOrder order = readLightMessage(text, me);
-        if (order.color || order.text) {
-            std::lock_guard lock(box->lock);
-            if (order.color) box->updateColor = *order.color;
-            if (order.text) box->textContent = std::move(order.text);
-        }
-        mqtt->publish(status, me, 0, false);
-    };
+    events.connected = [box] { box->connected(); };
+    events.lost = [box](const std::string& reason) { box->lost(reason); };
+    events.message = [box](const std::string&, const std::string& payload) { box->client_MqttMsgPublishReceived(payload); };
     std::string error;
     if (!client->connect(endpoint_, std::move(events), error)) onLost(error);
 }

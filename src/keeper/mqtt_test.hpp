@@ -31,7 +31,8 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-    // Shared with the network thread's callbacks; defined in the source.
+    // Shared with the network thread's callbacks (its client_MqttMsgPublishReceived reads each
+    // message); defined in the source.
     struct Mailbox;
     struct Session;
 
@@ -43,7 +44,6 @@ private:
     engine::Task<> Reconnect(double pause);
 
     platform::MqttEndpoint endpoint_;
-    std::string actionTopic_, statusTopic_;
     std::shared_ptr<Mailbox> mailbox_;
     std::shared_ptr<Session> session_;  // the last owner closes the connection
     net::Backoff backoff_;
