@@ -53,7 +53,9 @@ TEST(LightOnTheBroker, ABrokerRestartIsSurvivedWithinTheBackoff) {
     // Back within the pauses so far (0.5 + 1 + 2 s at most) and the next one.
     std::string uid = light.keeper()->uid;
     EXPECT_TRUE(light.runUntil([&] { return show.answers(uid) >= 1; }, 8)) << "announced again";
-    EXPECT_EQ(light.text("txtStatus"), "");
+    // The announcement leaves from the network thread; the frame loop hears of the connection
+    // in its next frame.
+    EXPECT_TRUE(light.runUntil([&] { return light.text("txtStatus").empty(); }, 1)) << "the drop message goes";
     ASSERT_TRUE(show.send("FFFFFFFF<c>0,0,1"));
     EXPECT_TRUE(light.runUntil([&] { return light.light() == engine::Color{0, 0, 1, 1}; }, 5)) << "subscribed again";
 }
