@@ -143,11 +143,12 @@ TEST_F(ChainTransfer, AnAnswerLostAfterTheNodeTookTheTransactionIsSettledBySendi
 
 class ChainWallet : public ChainTransfer, protected kest::testing::FakePlatform {
 protected:
-    engine::World world{withEthereum(), settings()};
+    engine::World world{onTheChain(), settings()};
 
-    engine::Services withEthereum() {
+    // The fakes of the platform, but the real Ethereum client on the local chain.
+    engine::Services onTheChain() {
         auto s = services();
-        s.ethereum = &ethereum;
+        s.ethereum = &this->ChainTransfer::ethereum;
         return s;
     }
     void runUntil(const std::function<bool()>& done) {

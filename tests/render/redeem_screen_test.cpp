@@ -18,18 +18,7 @@ namespace {
 
 class RedeemScreenTest : public ::testing::Test, protected FakePlatform {
 protected:
-    FakeEthereum ethereum;
-    FakeCamera camera;
-    FakeQr qr;
-    engine::World world{withDevices(), settings()};
-
-    engine::Services withDevices() {
-        auto s = services();
-        s.ethereum = &ethereum;
-        s.camera = &camera;
-        s.qr = &qr;
-        return s;
-    }
+    engine::World world{services(), settings()};
 };
 
 TEST_F(RedeemScreenTest, TheConfirmationIsDrawnOverThePreview) {

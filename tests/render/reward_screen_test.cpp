@@ -19,14 +19,7 @@ namespace {
 
 class RewardScreenTest : public ::testing::Test, protected FakePlatform {
 protected:
-    FakeEthereum ethereum;
-    engine::World world{withEthereum(), settings()};
-
-    engine::Services withEthereum() {
-        auto s = services();
-        s.ethereum = &ethereum;
-        return s;
-    }
+    engine::World world{services(), settings()};
 
     void SetUp() override {
         chooseVideo(false);

@@ -19,14 +19,7 @@ namespace {
 
 class UserInfoScreenTest : public ::testing::Test, protected FakePlatform {
 protected:
-    FakeEthereum ethereum;
-    engine::World world{withEthereum(), settings()};
-
-    engine::Services withEthereum() {
-        auto s = services();
-        s.ethereum = &ethereum;
-        return s;
-    }
+    engine::World world{services(), settings()};
     void answer(const std::string& part, std::string body) {
         auto* sent = http.pending(part);
         ASSERT_NE(sent, nullptr) << part;

@@ -17,16 +17,9 @@ namespace kest::testing {
 
 class RewardTest : public ::testing::Test, protected FakePlatform {
 protected:
-    FakeEthereum ethereum;
     LogCapture log;
-    engine::World world{withEthereum(), settings()};
+    engine::World world{services(), settings()};
     flow::GameManager& gm = startController();
-
-    engine::Services withEthereum() {
-        auto s = services();
-        s.ethereum = &ethereum;
-        return s;
-    }
 
     // The wallet of the preferences as the screen opens.
     std::string address() { return reward::walletAddress(world); }

@@ -38,16 +38,10 @@ TEST(WalletIdentity, KeyIsTheHexSha256AndAddressTheStandardOne) {
 
 class WalletTest : public ::testing::Test, protected kest::testing::FakePlatform {
 protected:
-    kest::testing::FakeEthereum ethereum;
     kest::testing::LogCapture log;
-    engine::World world{withEthereum(), settings()};
+    engine::World world{services(), settings()};
     engine::SceneObject& owner = world.create("RedeemHandler");
 
-    engine::Services withEthereum() {
-        auto s = services();
-        s.ethereum = &ethereum;
-        return s;
-    }
     void step() { world.stepFrames(2); }
 
     // Starts a transfer as a press of the confirm control would; the outcome lands in `out`.

@@ -20,11 +20,13 @@ struct FakePlatform {
     FakePush push;
     FakeCamera camera;  // lists no device unless a test gives it some
     FakeQr qr;
+    FakeEthereum ethereum;
     FakePictureDecoder pictures;
 
     engine::Services services() {
         return engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push,
-                                .camera = &camera, .qr = &qr, .pictureDecoder = &pictures};
+                                .camera = &camera, .qr = &qr, .ethereum = &ethereum,
+                                .pictureDecoder = &pictures};
     }
     static engine::Settings settings() {
         return engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",
