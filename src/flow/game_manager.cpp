@@ -4,6 +4,7 @@
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
+#include "flow/refused_session.hpp"
 #include "net/backoff.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
@@ -66,12 +67,8 @@ Task<platform::HttpResponse> GameManager::SendUntilAnswered(net::Endpoint endpoi
         if (options.logAddress) logLine(options.logPrefix + request.url);
         auto answer = co_await engine::http(std::move(request));
         if (answer.error.empty()) co_return answer;
-        if (answer.status == 401) {
-            // Sending again cannot help: only a new sign-in brings a session the server knows.
-            const std::string path(net::endpointRow(endpoint).path);
-            SignInAgain(path);
-            throw SessionExpired(path + " stopped: the session has expired");
-        }
+        if (SessionExpiredBy(answer, endpoint))
+            throw SessionExpired(std::string(net::endpointRow(endpoint).path) + " stopped: the session has expired");
         if (options.errorStage) state = KestState::Error;
         logLine("GM: www error " + answer.error);
         co_await engine::seconds(pause.next(world().services().system->randomUnit()));
@@ -104,7 +101,15 @@ void GameManager::SignInAgain(const std::string& who) {
     logLine("GM: " + who + " answered 401 Unauthorized: the session has expired; requests stop and the login screen opens");
     if (signingInAgain_) return;
     signingInAgain_ = true;
+    RefusedSession::remember(world(), world().services().prefs->get(net::prefkey::cookie));
     object().start(ChangeScene("login"));
+}
+
+bool GameManager::SessionExpiredBy(const platform::HttpResponse& answer, net::Endpoint endpoint) {
+    // Sending again cannot help: only a new sign-in brings a session the server knows.
+    if (answer.status != 401) return false;
+    SignInAgain(std::string(net::endpointRow(endpoint).path));
+    return true;
 }
 
 void GameManager::VisitAppUpdateWeb() { world().services().system->openUrl(updateUrl); }

@@ -73,6 +73,9 @@ public:
     // that a new sign-in replaces the stored cookie. The cookie itself stays until then. `who`
     // names the request in the log line.
     void SignInAgain(const std::string& who);
+    // Whether `answer` to `endpoint` says the session has expired; then SignInAgain has begun
+    // and the request must not be sent again.
+    bool SessionExpiredBy(const platform::HttpResponse& answer, net::Endpoint endpoint);
 
     // ---- frame tasks
     engine::Task<> ChangeScene(std::string sceneName);

@@ -3,6 +3,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/frame_callback.hpp"
+#include "flow/refused_session.hpp"
 #include "net/cookie.hpp"
 #include "net/endpoints.hpp"
 #include "net/pref_keys.hpp"
@@ -158,7 +159,8 @@ Task<> LoginHandler::KestLogin(std::string url) {
     if (!login) throw net::ReadError("empty sign-in answer");
     if (login->retCode == 0) {
         net::GetSessionId(answer.headers, prefs);
-        if (prefs.get(net::prefkey::cookie).empty()) {
+        if (const std::string cookie = prefs.get(net::prefkey::cookie);
+            cookie.empty() || RefusedSession::isRefused(world(), cookie)) {
             // The board would find no session and send the user back here, which signs in again:
             // a loop. Stop here and let the user try again.
             logError("login: the server accepted the sign-in but sent no session cookie; staying on the login screen");
@@ -166,6 +168,7 @@ Task<> LoginHandler::KestLogin(std::string url) {
             if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
             co_return;
         }
+        RefusedSession::forget(world());
         prefs.set(net::prefkey::retcodeLog, "0");
         if (auto* logo = kestLogo.get()) logo->send("SpeedUp");
         co_await engine::seconds(1.5);

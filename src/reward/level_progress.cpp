@@ -61,6 +61,7 @@ Task<> ScreenChange::WebQueryMemberInfo() {
         answer = co_await engine::http(std::move(request));
         if (answer.error.empty()) break;
         logLine("TGR: www error " + answer.error);
+        if (gm.SessionExpiredBy(answer, net::Endpoint::GetMemActInfo)) co_return;
         co_await engine::seconds(pause.next(world().services().system->randomUnit()));
     }
     logLine("mbrInfo: " + answer.body);

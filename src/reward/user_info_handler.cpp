@@ -49,6 +49,7 @@ Task<> UserInfoHandler::WebQueryMemberInfo(int actId) {
         answer = co_await engine::http(request());
         if (answer.error.empty()) break;
         logLine("TGR: www error " + answer.error);
+        if (gm.SessionExpiredBy(answer, net::Endpoint::GetMemActInfo)) co_return;
     }
     logLine("mbrInfo: " + answer.body);
     auto record = net::readRecord<net::SvrMemberInfo>(answer.body);

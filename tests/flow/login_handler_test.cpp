@@ -6,6 +6,7 @@
 #include "engine/world.hpp"
 #include "flow/kest_logo.hpp"
 #include "flow/login_handler.hpp"
+#include "flow/refused_session.hpp"
 #include "scenes/login_scene.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fake_facebook.hpp"
@@ -291,6 +292,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"Set-Cookie", "laravel_session=fresh"}}),
                      "laravel_session=old", false, "login error 帳號停用", "無法登入，請稍後再試\n帳號停用"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After a 401 the cookie stays until a new sign-in replaces it; a sign-in whose answer brings
+// no new one would lead back to the 401, so the screen stays until one does.
+TEST_F(LoginTest, ASignInThatLeavesTheRefusedCookieStaysUntilOneBringsANewSession) {
+    prefs.values["COOKIE"] = "laravel_session=old";
+    flow::RefusedSession::remember(world, "laravel_session=old");
+    auto& first = signInWaiting();
+    const std::string address = first.request.url;
+    http.answer(first.id, FakeHttp::ok(R"({"retCode":0,"response":"ok"})"));
+    frame();
+    world.stepSeconds(2);
+    EXPECT_FALSE(hexMainLoaded());
+    EXPECT_EQ(message().text, "無法登入，請稍後再試");
+
+    handler().object().start(handler().KestLogin(address));
+    http.answerLast(FakeHttp::ok(R"({"retCode":0,"response":"ok"})", {{"Set-Cookie", "laravel_session=fresh"}}));
+    frame();
+    world.stepSeconds(2);
+    EXPECT_TRUE(hexMainLoaded());
+    EXPECT_FALSE(flow::RefusedSession::isRefused(world, "laravel_session=old"));
+}
 
 TEST_F(LoginTest, ServerFailureKeepsTheProfile) {
     http.answer(signInWaiting().id, FakeHttp::failure("Could not connect"));

@@ -136,5 +136,20 @@ TEST_F(LevelProgressTest, TheMemberQueryAlwaysCarriesTheCookieAndIsSentAgainAfte
     EXPECT_EQ(text("levelText"), "您只需要再完成 2 個任務 就可以升級喔！");
 }
 
+// The query carries the cookie: a 401 means the session is gone, which no resend mends.
+TEST_F(LevelProgressTest, AnExpiredSessionStopsTheMemberQueryAndOpensTheLoginKeepingTheCookie) {
+    world.registerScene("login", [](engine::World&) {});
+    const std::string cookie = prefs.values["COOKIE"];
+    open();
+    answer("endMsn", FakeHttp::ok("{}"));
+    answer("getMemActInfo", FakeHttp::failure("401 Unauthorized", 401));
+    world.stepSeconds(2);
+    EXPECT_EQ(http.countSent("getMemActInfo"), 1);
+    EXPECT_EQ(world.sceneName(), "login");
+    EXPECT_TRUE(log.has("GM: api/app/v1/getMemActInfo?act_id= answered 401 Unauthorized: the session has expired; "
+                        "requests stop and the login screen opens"));
+    EXPECT_EQ(prefs.values["COOKIE"], cookie);
+}
+
 }  // namespace
 }  // namespace kest::testing

@@ -93,6 +93,15 @@ TEST_F(UserInfoTest, MemberQueryIsSentAgainAtOnceUntilAnswered) {
     EXPECT_EQ(http.countSent("getBalance"), 1);
 }
 
+TEST_F(UserInfoTest, AnExpiredSessionStopsTheMemberQueryAndOpensTheLogin) {
+    world.registerScene("login", [](engine::World&) {});
+    open();
+    reply("getMemActInfo", FakeHttp::failure("401 Unauthorized", 401));
+    world.stepSeconds(1);
+    EXPECT_EQ(http.countSent("getMemActInfo"), 1);
+    EXPECT_EQ(world.sceneName(), "login");
+}
+
 TEST_F(UserInfoTest, AddressIsOfTheRecordJustFetchedAndTheBalanceIsRoundedHalvesToEven) {
     const std::string older = reward::walletAddress(world);
     for (auto [balance, shownText] : {std::pair{"12.5", "您目前有 12 ZEL"}, std::pair{"13.5", "您目前有 14 ZEL"},
