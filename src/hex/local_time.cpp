@@ -162,13 +162,16 @@ std::optional<LocalDateTime> parseLocalDateTime(std::string_view text) {
     LocalDateTime written = midnight + *sinceMidnight;
     if (!*offset) return written;
     // A time with its offset from UTC is an instant: shown as this machine's wall clock.
-    sys_time<microseconds> instant{written.time_since_epoch() - duration_cast<microseconds>(**offset)};
-    return toLocal(time_point_cast<system_clock::duration>(instant));
+    return toLocal(sys_time<microseconds>{written.time_since_epoch() - duration_cast<microseconds>(**offset)});
 }
 
-LocalDateTime toLocal(system_clock::time_point instant) {
+LocalDateTime toLocal(system_clock::time_point instant) { return toLocal(time_point_cast<microseconds>(instant)); }
+
+// In microseconds, which reach every year a date can name; the system clock's nanoseconds end
+// before 1678 and after 2262.
+LocalDateTime toLocal(sys_time<microseconds> instant) {
     auto whole = floor<seconds>(instant);
-    std::time_t t = system_clock::to_time_t(time_point_cast<system_clock::duration>(whole));
+    std::time_t t = std::time_t(whole.time_since_epoch().count());
     std::tm parts{};
     localtime_r(&t, &parts);
     year_month_day date{year(parts.tm_year + 1900), month(unsigned(parts.tm_mon + 1)), day(unsigned(parts.tm_mday))};

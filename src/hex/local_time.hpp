@@ -22,6 +22,7 @@ std::optional<LocalDateTime> parseLocalDateTime(std::string_view text);
 
 // The wall-clock reading of `instant` in the process's time zone.
 LocalDateTime toLocal(std::chrono::system_clock::time_point instant);
+LocalDateTime toLocal(std::chrono::sys_time<std::chrono::microseconds> instant);
 
 // (to − from) in seconds.
 double secondsBetween(LocalDateTime from, LocalDateTime to);

@@ -54,6 +54,9 @@ TEST(LocalTime, TextsWithAnOffsetAreInstantsShownOnTheLocalClock) {
         {"2026-12-24T23:00:00+00", local(2026, 12, 25, 7)},
         {"2026-12-24T10:00:00+25:00", std::nullopt},
         {"2026-12-24T10:00:00+8", std::nullopt},
+        // Instants outside the system clock's nanosecond range (1678 to 2262).
+        {"214/6/2T0:0Z", local(214, 6, 2, 8)},
+        {"9999-12-31T23:00:00-05:00", local(10000, 1, 1, 12)},
     };
     for (auto& [text, want] : cases) EXPECT_EQ(hex::parseLocalDateTime(text), want) << '"' << text << '"';
 }
