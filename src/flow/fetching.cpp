@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/cross_fade.hpp"
+#include "net/member_record.hpp"
 #include "net/picture_fetch.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
@@ -102,8 +103,7 @@ Task<> GameManager::WebQueryMemberInfo() {
     svrMbrInfo = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
     const std::string& inner = svrMbrInfo->data.mbrInfo;
     mbrInfo = net::readRecord<net::MemberInfo>(inner);
-    if (auto kept = world().services().prefs->set(net::prefkey::mbrInfo, inner); !kept)
-        logError("GM: the member record could not be kept: " + kept.error + "; the stored one stays");
+    net::keepMemberRecord(*world().services().prefs, inner, "GM");
 }
 
 }  // namespace kest::flow

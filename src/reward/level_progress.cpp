@@ -5,6 +5,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "net/backoff.hpp"
+#include "net/member_record.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
@@ -87,7 +88,7 @@ Task<> ScreenChange::WebQueryMemberInfo() {
     }
 
     gm.mbrInfo = readMemberInfo(memberText);
-    world().services().prefs->set(net::prefkey::mbrInfo, memberText);
+    net::keepMemberRecord(*world().services().prefs, memberText, "Reward");
 }
 
 void ScreenChange::showLevel(int level, int gold) {

@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "net/endpoints.hpp"
+#include "net/member_record.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
@@ -70,7 +71,7 @@ Task<> UserInfoHandler::WebQueryMemberInfo(int actId) {
     if (gold == 15) show(finalFirework);
 
     gm.mbrInfo = net::readRecord<net::MemberInfo>(record->data.mbrInfo);
-    prefs.set(net::prefkey::mbrInfo, record->data.mbrInfo);
+    net::keepMemberRecord(prefs, record->data.mbrInfo, "UserInfo");
     mbrInfoReady = true;
 }
 

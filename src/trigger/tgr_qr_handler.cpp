@@ -5,6 +5,7 @@
 #include "flow/game_manager.hpp"
 #include "net/backoff.hpp"
 #include "net/endpoints.hpp"
+#include "net/member_record.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "net/record_writer.hpp"
@@ -105,7 +106,7 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
     logLine("TGR: " + answer.body);
     member.actId = gm.selectActId;
     member.msnId = gm.selectMsnId;
-    world().services().prefs->set(net::prefkey::mbrInfo, net::writeRecord(member));
+    net::keepMemberRecord(*world().services().prefs, net::writeRecord(member), "TGR");
     Welcome(member);
 }
 
@@ -123,7 +124,7 @@ Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {
     }
     auto member = readAnswer<net::MemberInfo>(info.data.mbrInfo, "getMemActInfo's mbrInfo");
     // Kept exactly as received: the wallet derives its key from this text.
-    world().services().prefs->set(net::prefkey::mbrInfo, info.data.mbrInfo);
+    net::keepMemberRecord(*world().services().prefs, info.data.mbrInfo, "TGR");
     Welcome(member);
 }
 
