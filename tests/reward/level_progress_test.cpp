@@ -136,6 +136,13 @@ TEST_F(LevelProgressTest, TheMemberQueryAlwaysCarriesTheCookieAndIsSentAgainAfte
     EXPECT_EQ(text("levelText"), "您只需要再完成 2 個任務 就可以升級喔！");
 }
 
+TEST_F(LevelProgressTest, ARecordTheStoreRefusesIsLoggedAndTheLevelStillShows) {
+    prefs.failWrites = "database or disk is full";
+    finishAt(1, memberAnswer(1, 4));
+    EXPECT_EQ(text("levelText"), "您只需要再完成 2 個任務 就可以升級喔！");
+    EXPECT_TRUE(log.has("Reward: the member record could not be kept: database or disk is full; the stored one stays"));
+}
+
 // The query carries the cookie: a 401 means the session is gone, which no resend mends.
 TEST_F(LevelProgressTest, AnExpiredSessionStopsTheMemberQueryAndOpensTheLoginKeepingTheCookie) {
     world.registerScene("login", [](engine::World&) {});
