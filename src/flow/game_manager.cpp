@@ -1,10 +1,9 @@
 #include "flow/game_manager.hpp"
 
-#include <charconv>
-
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/refused_session.hpp"
+#include "flow/version_text.hpp"
 #include "net/backoff.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
@@ -17,19 +16,6 @@ namespace kest::flow {
 using engine::Task;
 
 namespace {
-
-// A version text read as a decimal number with "." as the decimal point; surrounding blanks
-// are allowed, anything else is not a number.
-std::optional<double> readDecimal(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 // Ends a request task whose session the server no longer knows.
 struct SessionExpired : std::runtime_error {
@@ -83,8 +69,8 @@ Task<> GameManager::WebCheckAppVersion() {
     if (!version) throw net::ReadError("empty version answer");
     const std::string& own = world().settings().version;
     logLine("GM: www.text: " + answer.body + own);
-    auto server = readDecimal(version->data.version);
-    auto client = readDecimal(own);
+    auto server = readVersion(version->data.version);
+    auto client = readVersion(own);
     if (!server || !client)
         throw std::runtime_error("version text is not a decimal number: \"" + version->data.version + "\" / \"" + own + "\"");
     if (*server > *client && version->data.force_update == 1) {

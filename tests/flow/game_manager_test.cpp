@@ -89,13 +89,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, VersionCheck,
                                            VersionCase{"1.0", "1.0", 1, false},
                                            VersionCase{"1.10", "1.9", 1, false}));  // 1.10 reads as 1.1
 
-TEST_F(FlowTest, AVersionThatIsNoNumberEndsTheCheck) {
+class VersionThatIsNoNumber : public FlowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VersionThatIsNoNumber, EndsTheCheck) {
     startSignedIn();
-    answer("checkAppVersion", versionAnswer("v2", 1));
+    answer("checkAppVersion", versionAnswer(GetParam(), 1));
     EXPECT_EQ(http.countSent("getActList"), 0);
     EXPECT_FALSE(world.find("update")->activeSelf());
     EXPECT_FALSE(log.errors().empty());
 }
+
+// "inf" would force every client to update; the number reader takes it (and "nan") as a number.
+INSTANTIATE_TEST_SUITE_P(Texts, VersionThatIsNoNumber, ::testing::Values("v2", "inf", "nan"));
 
 TEST_F(FlowTest, FailedRequestsAreSentAgainWithGrowingPausesAndStageError) {
     auto& gm = startSignedIn();
