@@ -269,13 +269,13 @@ private:
         }
     }
 
-    kest::testing::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
     std::promise<void> slowEntered_;
     std::promise<void> release_;
     std::once_flag releaseOnce_;
     std::shared_future<void> released_ = release_.get_future().share();
+    kest::testing::LoopbackServer server_;  // last: it stops before what its handlers use goes
 };
 
 TEST_F(CurlHttpTest, FormPostArrivesExactlyAsGiven) {

@@ -94,10 +94,10 @@ private:
         res.set_content(R"({"error":{)" + members + "}}", "application/json");
     }
 
-    kest::testing::LoopbackServer serving_;
     std::atomic<int> polls_{0};
     mutable std::mutex mutex_;
     std::vector<Seen> seen_;
+    kest::testing::LoopbackServer serving_;  // last: it stops before what its handlers use goes
 };
 
 // The frame loop of these tests: posted work waits until the test runs it.

@@ -49,9 +49,9 @@ public:
     }
 
 private:
-    kest::testing::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
+    kest::testing::LoopbackServer server_;  // last: it stops before what its handlers use goes
 };
 
 std::map<std::string, std::string> isolated(const ScratchDir& dir) {

@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP server on 127.0.0.1 at a free port, run on a thread of its own for one test. Add the
 // handlers to routes(), then start(); the destructor stops it (stop() may come sooner, for
-// tests that must close their clients first). Header-only: tests that use it link cpp-httplib.
+// tests that must close their clients first). A class that holds it declares it after the
+// state its handlers use, so that the server stops before that state is gone. Header-only: tests that use it link cpp-httplib.
 #include <httplib.h>
 
 #include <chrono>
