@@ -10,19 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "keeper/answers_text.hpp"
-
-namespace {
-
-bool validUtf8(const std::string& text) {
-    try {
-        (void)nlohmann::json(text).dump();
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
-}
-
-}  // namespace
+#include "strict_utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> answers(1);
@@ -34,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.is_array() || parsed.size() != answers.size()) std::abort();
     for (std::size_t i = 0; i < answers.size(); ++i) {
         if (!parsed[i].is_string()) std::abort();
-        if (validUtf8(answers[i]) && parsed[i].get<std::string>() != answers[i]) std::abort();
+        if (kest::fuzz::strictlyValidUtf8(answers[i]) && parsed[i].get<std::string>() != answers[i]) std::abort();
     }
     return 0;
 }
