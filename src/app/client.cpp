@@ -10,6 +10,7 @@
 #include "backends/mosquitto/mosquitto_mqtt.hpp"
 #include "backends/picture/background_decoder.hpp"
 #include "backends/push/logging_push.hpp"
+#include "backends/sqlite/sqlite_outbox.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
 #include "backends/webkit/webkit_view.hpp"
@@ -22,6 +23,10 @@ namespace kest::app {
 
 std::unique_ptr<platform::Prefs> openPrefs(const AppSettings& settings) {
     return std::make_unique<backends::SqlitePrefs>(settings.dataDir / "prefs.db");
+}
+
+std::unique_ptr<platform::OutboxStore> openOutbox(const AppSettings& settings) {
+    return std::make_unique<backends::SqliteOutbox>(settings.dataDir / "outbox.db");
 }
 
 namespace {
@@ -45,6 +50,7 @@ Client::Client(const AppSettings& settings) {
     httpOptions.maxPictureBytes = settings.maxPictureBytes;
     http_ = std::make_unique<backends::CurlHttp>(httpOptions);
     prefs_ = openPrefs(settings);
+    outbox_ = openOutbox(settings);
     mqtt_ = std::make_unique<backends::MosquittoMqtt>();
     system_ = std::make_unique<backends::DesktopSystem>(
         backends::DesktopSystem::Paths{KEST_SHIPPED_DATA_DIR, settings.dataDir / "data"}, settings.client.version);
@@ -67,6 +73,7 @@ Client::Client(const AppSettings& settings) {
     services.http = http_.get();
     services.ethereum = ethereum_.get();
     services.prefs = prefs_.get();
+    services.outbox = outbox_.get();
     services.system = system_.get();
     services.mqtt = mqtt_.get();
     services.webView = webView_.get();

@@ -4,6 +4,7 @@
 
 #include "app/settings.hpp"
 #include "engine/world.hpp"
+#include "platform/outbox.hpp"
 
 namespace kest::backends {
 class DesktopCameraPlugin;
@@ -32,6 +33,7 @@ public:
 private:
     std::unique_ptr<platform::Http> http_;
     std::unique_ptr<platform::Prefs> prefs_;
+    std::unique_ptr<platform::OutboxStore> outbox_;
     std::unique_ptr<platform::System> system_;
     std::unique_ptr<platform::Facebook> facebook_;
     std::unique_ptr<platform::Push> push_;
@@ -48,7 +50,8 @@ private:
     std::unique_ptr<engine::World> world_;
 };
 
-// Opens the preference store of the data directory.
+// Open the preference store and the outbox of the data directory.
 std::unique_ptr<platform::Prefs> openPrefs(const AppSettings& settings);
+std::unique_ptr<platform::OutboxStore> openOutbox(const AppSettings& settings);
 
 }  // namespace kest::app

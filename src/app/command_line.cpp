@@ -14,6 +14,7 @@ const char* const kUsage =
     "            [--camera PICTURE|FOLDER [--camera-fps N] [--camera-facing front|back]]\n"
     "            [--renderer auto|gl|software] [--pick-photo FILE]\n"
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
+    "       kest outbox list   (the writes waiting to be sent or whose result is unknown)\n"
     "       kest --version | --help\n"
     "Settings come from flags, then KEST_* variables, then $XDG_CONFIG_HOME/kest/config.toml.\n";
 
@@ -75,6 +76,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--version") cl.mode = CommandLine::Mode::Version;
         else if (a == "--help" || a == "-h") cl.mode = CommandLine::Mode::Help;
         else if (a == "prefs" && cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Prefs;
+        else if (a == "outbox" && cl.mode == CommandLine::Mode::Run && i + 1 < args.size() && args[i + 1] == "list") {
+            cl.mode = CommandLine::Mode::Outbox;
+            ++i;
+        }
         else throw std::invalid_argument("unknown argument \"" + a + "\"");
     }
     if (cl.mode == CommandLine::Mode::Prefs) {

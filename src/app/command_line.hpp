@@ -9,7 +9,7 @@
 namespace kest::app {
 
 struct CommandLine {
-    enum class Mode { Run, Version, Help, Prefs };
+    enum class Mode { Run, Version, Help, Prefs, Outbox };
     Mode mode = Mode::Run;
     SettingValues settings;   // --server, --data-dir as setting values
     std::optional<std::string> configFile;

@@ -11,6 +11,7 @@
 #include "app/command_line.hpp"
 #include "app/driver.hpp"
 #include "app/frame_loop.hpp"
+#include "app/outbox_command.hpp"
 #include "app/prefs_command.hpp"
 #include "backends/system/xdg_paths.hpp"
 #include "engine/log.hpp"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
 
     try {
         if (cl.mode == app::CommandLine::Mode::Prefs) return app::runPrefsCommand(*app::openPrefs(settings), cl.prefsArgs, std::cout, std::cerr);
+        if (cl.mode == app::CommandLine::Mode::Outbox) return app::listOutbox(*app::openOutbox(settings), std::cout);
 
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

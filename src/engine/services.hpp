@@ -15,6 +15,7 @@ class Mqtt;
 class WebView;
 class NativeBridge;
 class PictureDecoder;
+class OutboxStore;
 }  // namespace kest::platform
 
 namespace kest::engine {
@@ -46,6 +47,7 @@ struct Services {
     platform::WebView* webView = nullptr;
     platform::NativeBridge* nativeBridge = nullptr;
     platform::PictureDecoder* pictureDecoder = nullptr;  // pictures from outside
+    platform::OutboxStore* outbox = nullptr;             // the writes, durable
 };
 
 }  // namespace kest::engine

@@ -85,7 +85,7 @@ public:
     }
     const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
 
-    // Class-wide instances (see flow/singleton.hpp) live per World, so that several Worlds in
+    // Class-wide instances (see engine/singleton.hpp) live per World, so that several Worlds in
     // one process never share one. `key` is the address of a per-class static.
     Ref<Behaviour> singleton(const void* key) const;
     void setSingleton(const void* key, Ref<Behaviour> instance) { singletons_[key] = std::move(instance); }

@@ -10,15 +10,15 @@
 #include <type_traits>
 
 #include "engine/elements.hpp"
+#include "engine/singleton.hpp"
 #include "engine/task.hpp"
 #include "flow/kest_state.hpp"
-#include "flow/singleton.hpp"
 #include "net/endpoints.hpp"
 #include "net/records.hpp"
 
 namespace kest::flow {
 
-class GameManager : public Singleton<GameManager> {
+class GameManager : public engine::Singleton<GameManager> {
 public:
     static constexpr const char* objectName = "GameManager";
 

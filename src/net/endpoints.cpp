@@ -54,23 +54,61 @@ Form& Form::add(std::string_view name, std::int32_t number) {
     return add(name, std::to_string(number));
 }
 
+namespace {
+
+void addCookie(platform::HttpRequest& request, const EndpointRow& row, const platform::Prefs& prefs) {
+    const auto cookie = prefs.get(prefkey::cookie);
+    if (row.cookie == Always || (row.cookie == OnlyWhenStored && !cookie.empty())) {
+        request.headers.emplace_back("COOKIE", cookie);
+    }
+}
+
+void makePost(platform::HttpRequest& request, Endpoint endpoint, std::string body) {
+    request.method = "POST";
+    request.body = std::move(body);
+    request.contentType = "application/x-www-form-urlencoded";
+    // A write must not be sent twice by the transport on its own.
+    if (isWrite(endpoint)) request.delivery = platform::Delivery::Once;
+}
+
+}  // namespace
+
 platform::HttpRequest buildRequest(std::string_view domain, Endpoint endpoint,
                                    std::string_view query, const Form* form,
                                    const platform::Prefs& prefs) {
     const auto& row = endpointRow(endpoint);
     platform::HttpRequest request;
     request.url = escapeAddress(std::string(domain) + std::string(row.path) + std::string(query));
+    addCookie(request, row, prefs);
+    if (form) makePost(request, endpoint, formEncode(form->pairs()));
+    return request;
+}
 
-    const auto cookie = prefs.get(prefkey::cookie);
-    if (row.cookie == Always || (row.cookie == OnlyWhenStored && !cookie.empty())) {
-        request.headers.emplace_back("COOKIE", cookie);
+bool isWrite(Endpoint endpoint) {
+    switch (endpoint) {
+    case EndMsn:
+    case AbortMsn:
+    case IncreaseTag:
+    case AddMemberInfoInActivity:
+    case SendRewards:
+    case Survey:
+        return true;
+    default:
+        return false;
     }
+}
 
-    if (form) {
-        request.method = "POST";
-        request.body = formEncode(form->pairs());
-        request.contentType = "application/x-www-form-urlencoded";
-    }
+std::optional<Endpoint> writeEndpointOfPath(std::string_view path) {
+    for (const auto& row : endpointTable)
+        if (row.path == path && isWrite(row.endpoint)) return row.endpoint;
+    return std::nullopt;
+}
+
+platform::HttpRequest storedWrite(std::string url, Endpoint endpoint, std::string body, const platform::Prefs& prefs) {
+    platform::HttpRequest request;
+    request.url = std::move(url);
+    addCookie(request, endpointRow(endpoint), prefs);
+    makePost(request, endpoint, std::move(body));
     return request;
 }
 

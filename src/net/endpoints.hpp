@@ -1,6 +1,7 @@
 #pragma once
 // Every request the client sends to the activity server, built from one table.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,12 @@ private:
 platform::HttpRequest buildRequest(std::string_view domain, Endpoint endpoint,
                                    std::string_view query, const Form* form,
                                    const platform::Prefs& prefs);
+
+// Writes as the outbox keeps them: the endpoint's path names it, and the request is built
+// again from the stored address and body with the cookie of the moment.
+bool isWrite(Endpoint endpoint);
+std::optional<Endpoint> writeEndpointOfPath(std::string_view path);
+platform::HttpRequest storedWrite(std::string url, Endpoint endpoint, std::string body, const platform::Prefs& prefs);
 
 // A GET to an address outside the activity server (pictures, the tag server): no headers.
 platform::HttpRequest plainGet(std::string url);

@@ -14,6 +14,11 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // What an answer is expected to hold. The service bounds each kind's size on its own terms.
 enum class AnswerKind { Record, Picture };
 
+// Whether the transport may put the request on a kept-alive connection. A connection found dead
+// after the server has read a request makes a transport send it once more on its own, so a
+// request that must not count twice goes out `Once`: on a connection of its own, never retried.
+enum class Delivery { Reusable, Once };
+
 struct HttpRequest {
     std::string method = "GET";   // "GET" or "POST"
     std::string url;              // sent exactly as given
@@ -21,6 +26,7 @@ struct HttpRequest {
     std::string body;             // POST only; sent with Content-Length, never chunked
     std::string contentType;      // POST only
     AnswerKind answerKind = AnswerKind::Record;
+    Delivery delivery = Delivery::Reusable;
 };
 
 struct HttpResponse {

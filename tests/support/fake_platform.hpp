@@ -5,6 +5,7 @@
 #include "support/fake_devices.hpp"
 #include "support/fake_facebook.hpp"
 #include "support/fake_http.hpp"
+#include "support/fake_outbox.hpp"
 #include "support/fake_picture_decoder.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_push.hpp"
@@ -22,11 +23,12 @@ struct FakePlatform {
     FakeQr qr;
     FakeEthereum ethereum;
     FakePictureDecoder pictures;
+    FakeOutbox outbox;
 
     engine::Services services() {
         return engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push,
                                 .camera = &camera, .qr = &qr, .ethereum = &ethereum,
-                                .pictureDecoder = &pictures};
+                                .pictureDecoder = &pictures, .outbox = &outbox};
     }
     static engine::Settings settings() {
         return engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",

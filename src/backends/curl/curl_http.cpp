@@ -144,6 +144,12 @@ std::string configure(Transfer& t, const CurlHttp::Options& options) {
     set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallTimeout.count()));
     set(CURLOPT_ACCEPT_ENCODING, "");
     set(CURLOPT_HTTPHEADER, t.headerList.get());
+    if (r.delivery == platform::Delivery::Once) {
+        // curl sends a request again on its own when a kept-alive connection turns out dead,
+        // even after the server has read it. A connection of its own, never kept, rules that out.
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+    }
     set(CURLOPT_WRITEFUNCTION, &onBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&t));
     set(CURLOPT_HEADERFUNCTION, &onHeader);

@@ -5,15 +5,15 @@
 
 #include "engine/world.hpp"
 
-namespace kest::flow {
+namespace kest::engine {
 
 template <class T>
-class Singleton : public engine::BehaviourOf<T> {
+class Singleton : public BehaviourOf<T> {
 public:
     // The recorded instance, else one found in the scene, else a new object named after the
     // type's `objectName`. An instance destroyed this frame is still the one until the frame
     // ends, so that no second instance starts up in the frame where the first one ended.
-    static T& Instance(engine::World& world) {
+    static T& Instance(World& world) {
         if (T* live = recorded(world)) return *live;
         if (T* found = world.findBehaviour<T>()) {
             record(*found);
@@ -22,7 +22,7 @@ public:
         return world.create(T::objectName).template add<T>();
     }
     // The recorded instance or null, without creating one.
-    static T* Existing(engine::World& world) { return recorded(world); }
+    static T* Existing(World& world) { return recorded(world); }
 
     void Awake() override {
         T* live = recorded(this->world());
@@ -34,12 +34,12 @@ public:
     }
 
 private:
-    static T* recorded(engine::World& world) { return static_cast<T*>(world.singleton(&key_).get()); }
+    static T* recorded(World& world) { return static_cast<T*>(world.singleton(&key_).get()); }
     static void record(T& t) {
         t.object().surviveLoads = true;
-        t.world().setSingleton(&key_, engine::Ref<engine::Behaviour>(t.object().shared_from_this(), &t));
+        t.world().setSingleton(&key_, Ref<Behaviour>(t.object().shared_from_this(), &t));
     }
     static constexpr char key_ = 0;  // its address tells the class apart
 };
 
-}  // namespace kest::flow
+}  // namespace kest::engine

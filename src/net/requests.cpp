@@ -1,0 +1,77 @@
+// The reads, the session and what the screens are told; the writes' pump is in outbox_pump.cpp.
+#include "net/requests.hpp"
+
+#include "engine/awaitables.hpp"
+#include "engine/log.hpp"
+#include "net/pref_keys.hpp"
+#include "platform/prefs.hpp"
+#include "platform/system.hpp"
+
+namespace kest::net {
+
+using engine::Task;
+using platform::WriteState;
+
+std::string missionGroup(int missionId) { return "mission " + std::to_string(missionId); }
+
+void Requests::Start() { load(); }
+
+void Requests::OnDestroy() {
+    // Tasks still waiting for a settlement are ended with their own owners; none may resume
+    // through a list that is about to go.
+    waiters_.clear();
+}
+
+Task<Reply> Requests::read(std::function<platform::HttpRequest()> build, ReadOptions options) {
+    Backoff pause;
+    for (int tried = 1;; ++tried) {
+        platform::HttpRequest request = build();
+        const std::string url = request.url;
+        platform::HttpResponse response = co_await engine::http(std::move(request));
+        Outcome outcome = outcomeOf(response);
+        if (outcome == Outcome::Answered) co_return Reply{outcome, std::move(response)};
+        if (outcome == Outcome::SessionExpired) {
+            sessionExpired(url);
+            co_return Reply{outcome, std::move(response)};
+        }
+        logLine(options.errorPrefix + response.error);
+        if (options.onFailure) options.onFailure();
+        if (options.tries > 0 && tried >= options.tries) co_return Reply{outcome, std::move(response)};
+        co_await engine::seconds(pause.next(world().services().system->randomUnit()));
+    }
+}
+
+void Requests::sessionExpired(const std::string& path) {
+    const std::string cookie = world().services().prefs->get(prefkey::cookie);
+    if (isRefused(cookie)) return;  // told already for this session
+    refusedCookie_ = cookie;
+    logLine(path + " answered 401 Unauthorized: the session has expired; writes wait for a new sign-in");
+    if (onSessionExpired) onSessionExpired(path);
+}
+
+bool Requests::sessionUsable() const {
+    const std::string cookie = world().services().prefs->get(prefkey::cookie);
+    return !cookie.empty() && !isRefused(cookie);
+}
+
+int Requests::waiting() const {
+    int count = 0;
+    for (const auto& e : entries_)
+        count += e.state != WriteState::Unknown && writeEndpointOfPath(e.endpoint).has_value();
+    return count;
+}
+
+std::vector<platform::OutboxEntry> Requests::unknown() const {
+    std::vector<platform::OutboxEntry> found;
+    for (const auto& e : entries_)
+        if (e.state == WriteState::Unknown) found.push_back(e);
+    return found;
+}
+
+bool Requests::unsettled(const std::string& group) const {
+    for (const auto& e : entries_)
+        if (e.group == group) return true;
+    return false;
+}
+
+}  // namespace kest::net
