@@ -1,11 +1,10 @@
 #include "reward/screen_change.hpp"
 
-#include <cstdio>
+#include <vector>
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
-#include "net/backoff.hpp"
 #include "net/cookie.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
@@ -41,12 +40,6 @@ bool isWebAddress(const std::string& url) {
     return startsWithNoCase("http://") || startsWithNoCase("https://");
 }
 
-std::string seconds(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", s);
-    return text;
-}
-
 }  // namespace
 
 void ScreenChange::Start() {
@@ -54,17 +47,26 @@ void ScreenChange::Start() {
     orgLevel = gm.svrMbrInfo ? gm.svrMbrInfo->data.level.level : 0;
     const net::mission msn = gm.msnInfo.value_or(net::mission{});
 
-    endRequest_ = {net::Endpoint::EndMsn, {}};
-    endRequest_.form.add("msn_id", gm.selectMsnId).add("completed", "true").add("data", gm.msnAnswer);
-
     const bool playedOnce = msn.mem_complete_times >= 1 && msn.msn_exe_times == "once";
     if (gm.selectMsnId == gm.firstMsnId || playedOnce)
         if (auto* again = againButton.get()) again->setActive(false);
 
-    const bool rewarding = msn.mem_complete_times == 0 || msn.msn_exe_times == "again_with_reward";
+    // Results of an earlier visit that the server has not confirmed yet: paying or ending the
+    // mission again could count it twice, so this visit sends nothing.
+    earlierUnsettled_ = net::Requests::Instance(world()).unsettled(net::missionGroup(gm.selectMsnId));
+    if (earlierUnsettled_) {
+        logLine("result screen: earlier results of mission " + std::to_string(gm.selectMsnId) +
+                " are not confirmed yet; this visit sends no reward and does not end the mission");
+        showSendStatus();
+    }
+    const bool rewarding = !earlierUnsettled_ && (msn.mem_complete_times == 0 || msn.msn_exe_times == "again_with_reward");
     for (const net::missionReward& reward : msn.reward) handleReward(reward, rewarding);
-    // Without rewards the mission is not ended again and no level change is shown.
-    if (rewarding) object().start(WebMsnEnd(endRequest_));
+    // Without rewards the mission is not ended again and no level change is shown. Recorded
+    // last, the end leaves after the rewards.
+    if (!rewarding) return;
+    net::Form end;
+    end.add("msn_id", gm.selectMsnId).add("completed", "true").add("data", gm.msnAnswer);
+    if (auto id = post(net::Endpoint::EndMsn, std::move(end))) object().start(WebMsnEnd(*id));
 }
 
 void ScreenChange::handleReward(const net::missionReward& reward, bool rewarding) {
@@ -83,15 +85,16 @@ void ScreenChange::handleReward(const net::missionReward& reward, bool rewarding
         if (rewarding) startPayout(content.point);
     } else if (type == "medal") {
         if (!rewarding) return;
-        RewardRequest medal{net::Endpoint::IncreaseTag, {}};
-        medal.form.add("act_id", gm.selectActId).add("tag", content.name);
-        object().start(WebSave(std::move(medal)));
+        net::Form medal;
+        medal.add("act_id", gm.selectActId).add("tag", content.name);
+        if (auto id = post(net::Endpoint::IncreaseTag, std::move(medal))) object().start(WebSave(*id));
     } else if (type == "save") {
+        if (earlierUnsettled_) return;
         const std::string member = world().services().prefs->get(net::prefkey::mbrInfo);
         logLine("save mbrInfo: " + member);
-        RewardRequest save{net::Endpoint::AddMemberInfoInActivity, {}};
-        save.form.add("act_id", gm.selectActId).add("mbrInfo", member);
-        object().start(WebSave(std::move(save)));
+        net::Form save;
+        save.add("act_id", gm.selectActId).add("mbrInfo", member);
+        if (auto id = post(net::Endpoint::AddMemberInfoInActivity, std::move(save))) object().start(WebSave(*id));
     }
 }
 
@@ -108,80 +111,95 @@ void ScreenChange::startPayout(const std::string& point) {
         return;
     }
     logLine("wallet address: " + address);
+    net::Form payout;
+    payout.add("msn_id", GameManager::Instance(world()).selectMsnId).add("points", amount->baseUnits).add("account", address);
+    logLine("points: " + amount->baseUnits);
+    auto id = post(net::Endpoint::SendRewards, std::move(payout));
+    if (!id) {
+        setText(SumPoint, "無法發送 " + point + "ZEL：結果無法儲存在手機上");
+        return;
+    }
     setText(SumPoint, "發送 " + point + "ZEL 中...");
-    object().start(WebSendReward(GameManager::Instance(world()).selectMsnId, *amount, address));
+    object().start(WebSendReward(*id, *amount));
 }
 
-Task<platform::HttpResponse> ScreenChange::Deliver(RewardRequest request) {
-    net::Backoff pause;
-    const std::string path(net::endpointRow(request.endpoint).path);
-    for (;;) {
-        auto sending = net::buildRequest(GameManager::Instance(world()).domain, request.endpoint, "", &request.form,
-                                         *world().services().prefs);
-        auto answer = co_await engine::http(std::move(sending));
-        if (answer.error.empty() || !answer.nothingSent) {
-            if (!answer.error.empty() && answer.status < 400) {
-                logLine(path + " broke off after it was sent; its result is unknown and it is not sent again");
-                resultUnknown_ = true;
-                showSendStatus();
-            }
-            co_return answer;
-        }
-        const double wait = pause.next(world().services().system->randomUnit());
-        logLine("www error " + answer.error);
-        logLine(path + " never reached the server; sending it again in " + seconds(wait) + " s");
-        ++waitingToResend_;
-        showSendStatus();
-        co_await engine::seconds(wait);
-        --waitingToResend_;
-        showSendStatus();
-    }
+std::optional<net::WriteId> ScreenChange::post(net::Endpoint endpoint, net::Form form) {
+    GameManager& gm = GameManager::Instance(world());
+    auto posted = net::Requests::Instance(world()).post(
+        {.domain = gm.domain, .endpoint = endpoint, .form = std::move(form), .group = net::missionGroup(gm.selectMsnId)});
+    if (posted) return posted.id;
+    notRecorded_ = true;
+    showSendStatus();
+    return std::nullopt;
+}
+
+Task<net::Reply> ScreenChange::settledReply(net::WriteId id) {
+    net::Reply reply = co_await net::Requests::Instance(world()).settled(id);
+    noteOutcome(reply.outcome);
+    co_return reply;
+}
+
+void ScreenChange::noteOutcome(net::Outcome outcome) {
+    resultUnknown_ |= outcome == net::Outcome::Unknown;
+    resultRefused_ |= outcome == net::Outcome::Refused;
+    showSendStatus();
 }
 
 void ScreenChange::showSendStatus() {
+    std::vector<std::string> lines;
+    if (earlierUnsettled_) lines.push_back("結果確認中：上次的結果尚未確認，這次不會重複發送獎勵");
+    if (notRecorded_) lines.push_back("手機儲存空間不足，部分結果無法保存，沒有送出");
+    if (resultRefused_) lines.push_back("伺服器拒絕了部分結果");
+    if (resultUnknown_) lines.push_back("連線中斷，部分結果不明：伺服器可能已收到，不會自動重送（請到會員頁查看）");
     std::string text;
-    if (waitingToResend_ > 0) text = "網路不通，仍在傳送中...";
-    if (resultUnknown_) text += std::string(text.empty() ? "" : "\n") + "連線中斷，部分結果不明";
+    for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
     setText(sendStatus, text);
 }
 
-Task<> ScreenChange::WebSendReward(int msnId, PointAmount amount, std::string address) {
-    RewardRequest payout{net::Endpoint::SendRewards, {}};
-    payout.form.add("msn_id", msnId).add("points", amount.baseUnits).add("account", address);
-    logLine("points: " + amount.baseUnits);
-    auto answer = co_await Deliver(std::move(payout));
+Task<> ScreenChange::WebSendReward(net::WriteId id, PointAmount amount) {
+    net::Reply reply = co_await settledReply(id);
+    const platform::HttpResponse& answer = reply.response;
     if (!answer.error.empty()) logLine("www error " + answer.error);
-    auto reply = net::readRecord<net::PointReturn>(answer.body);
-    if (!reply) co_return;  // nothing to read: the sending text stays
-    if (reply->retCode == 0) {
-        logLine("trx id: " + reply->data.transaction_id);
-        setText(SumPoint, "您獲得 " + amount.tokens + " ZEL");
+    if (reply.outcome == net::Outcome::Unknown) {
+        setText(SumPoint, "發送 " + amount.tokens + "ZEL 的結果不明");
+    } else if (reply.outcome == net::Outcome::Refused) {
+        setText(SumPoint, "伺服器拒絕發送 " + amount.tokens + "ZEL");
+    }
+    auto record = net::readRecord<net::PointReturn>(answer.body);
+    if (!record) co_return;  // nothing to read: the text stays
+    if (reply.outcome == net::Outcome::Answered) {
+        if (record->retCode == 0) {
+            logLine("trx id: " + record->data.transaction_id);
+            setText(SumPoint, "您獲得 " + amount.tokens + " ZEL");
+        } else {
+            logLine("sendRewards: retCode " + std::to_string(record->retCode) + " " + record->response);
+            setText(SumPoint, "未能發送 " + amount.tokens + "ZEL：" + record->response);
+        }
     }
     net::GetSessionId(answer.headers, *world().services().prefs);
 }
 
-Task<> ScreenChange::WebSave(RewardRequest request) {
-    auto answer = co_await Deliver(std::move(request));
-    logLine(answer.body);
-    if (!answer.error.empty()) logLine("www error " + answer.error);
+Task<> ScreenChange::WebSave(net::WriteId id) {
+    net::Reply reply = co_await settledReply(id);
+    logLine(reply.response.body);
+    if (!reply.response.error.empty()) logLine("www error " + reply.response.error);
 }
 
-Task<> ScreenChange::WebMsnEnd(RewardRequest request) {
-    auto answer = co_await Deliver(std::move(request));
-    logLine(answer.body);
-    if (!answer.error.empty()) {
-        logLine("www error " + answer.error);
+Task<> ScreenChange::WebMsnEnd(net::WriteId id) {
+    net::Reply reply = co_await settledReply(id);
+    logLine(reply.response.body);
+    if (reply.outcome != net::Outcome::Answered) {
+        if (!reply.response.error.empty()) logLine("www error " + reply.response.error);
         co_return;
     }
     object().start(WebQueryMemberInfo());
 }
 
-Task<> ScreenChange::WebMsnAbort(RewardRequest request) {
+Task<> ScreenChange::WebMsnAbort(net::WriteId id) {
     GameManager& gm = GameManager::Instance(world());
-    auto sending = net::buildRequest(gm.domain, request.endpoint, "", &request.form, *world().services().prefs);
-    auto answer = co_await engine::http(std::move(sending));
-    logLine(answer.body);
-    if (!answer.error.empty()) logLine("www error " + answer.error);
+    net::Reply reply = co_await settledReply(id);
+    logLine(reply.response.body);
+    if (!reply.response.error.empty()) logLine("www error " + reply.response.error);
     logLine("select mission scene " + std::to_string(gm.selectMsnId));
     gm.SelectMission(gm.selectMsnId);
     co_await engine::nextFrame();
@@ -203,9 +221,15 @@ void ScreenChange::GotoURL() {
 }
 
 void ScreenChange::AbortMission() {
-    RewardRequest abort{net::Endpoint::AbortMsn, {}};
-    abort.form.add("msn_id", GameManager::Instance(world()).selectMsnId);
-    object().start(WebMsnAbort(std::move(abort)));
+    net::Form abort;
+    abort.add("msn_id", GameManager::Instance(world()).selectMsnId);
+    if (auto id = post(net::Endpoint::AbortMsn, std::move(abort))) {
+        object().start(WebMsnAbort(*id));
+        return;
+    }
+    GameManager& gm = GameManager::Instance(world());
+    logLine("select mission scene " + std::to_string(gm.selectMsnId));
+    gm.SelectMission(gm.selectMsnId);
 }
 
 void ScreenChange::BackToActivity() { GameManager::Instance(world()).SelectActivity(); }

@@ -6,6 +6,7 @@
 //
 // Its operations live in two files: screen_change.cpp (the rewards, the requests and the
 // controls) and level_progress.cpp (the member query and the level display).
+#include <optional>
 #include <string>
 
 #include "engine/elements.hpp"
@@ -13,7 +14,7 @@
 #include "net/records.hpp"
 #include "platform/http.hpp"
 #include "reward/point_amount.hpp"
-#include "reward/reward_request.hpp"
+#include "net/requests.hpp"
 
 namespace kest::reward {
 
@@ -30,7 +31,8 @@ public:
     engine::Ref<engine::SceneObject> star1, star2, star3;
     engine::Ref<engine::SceneObject> firework, finalFirework;
     engine::Ref<engine::Text> levelText;
-    // Says that a request is still being sent, or that one broke off with its result unknown.
+    // Says what became of this visit's writes when it is not plain success: a result unknown,
+    // a refusal, a result that could not be recorded, or earlier results still unconfirmed.
     engine::Ref<engine::Text> sendStatus;
 
     void Start() override;
@@ -42,10 +44,10 @@ public:
     void ChangeToScene(std::string SceneName);
 
     // ---- frame tasks
-    engine::Task<> WebMsnEnd(RewardRequest request);
-    engine::Task<> WebSendReward(int msnId, PointAmount amount, std::string address);
-    engine::Task<> WebSave(RewardRequest request);
-    engine::Task<> WebMsnAbort(RewardRequest request);
+    engine::Task<> WebMsnEnd(net::WriteId id);
+    engine::Task<> WebSendReward(net::WriteId id, PointAmount amount);
+    engine::Task<> WebSave(net::WriteId id);
+    engine::Task<> WebMsnAbort(net::WriteId id);
     engine::Task<> Typing(std::string mystring);
     engine::Task<> WebQueryMemberInfo();
     engine::Task<> ShowStars(int count);
@@ -55,18 +57,21 @@ public:
 private:
     void handleReward(const net::missionReward& reward, bool rewarding);
     void startPayout(const std::string& point);
-    // Sends until the server has the request or it may have reached it: a request that surely
-    // never arrived is sent again after a growing pause, one that broke off after sending is
-    // not (a payout or a medal must never count twice) and is reported as unknown.
-    engine::Task<platform::HttpResponse> Deliver(RewardRequest request);
+    // Records the write in the outbox, which sends it once its turn comes; nothing when it
+    // cannot be recorded, which the screen then says.
+    std::optional<net::WriteId> post(net::Endpoint endpoint, net::Form form);
+    // The settled write's reply, logged as the requests of this screen always were.
+    engine::Task<net::Reply> settledReply(net::WriteId id);
+    void noteOutcome(net::Outcome outcome);
     void showSendStatus();
     // No level-up: the progress towards the next level.
     void showLevel(int level, int gold);
     engine::SceneObject* badge(int level) const;
 
-    RewardRequest endRequest_;
-    int waitingToResend_ = 0;
     bool resultUnknown_ = false;
+    bool resultRefused_ = false;
+    bool notRecorded_ = false;
+    bool earlierUnsettled_ = false;
 };
 
 }  // namespace kest::reward
