@@ -133,6 +133,7 @@ void Requests::drop(WriteId id) {
 Task<Reply> Requests::settled(WriteId id) {
     load();
     if (auto done = recent_.find(id); done != recent_.end()) co_return done->second;
+    if (const OutboxEntry* e = find(id); e && e->state == WriteState::Unknown) co_return Reply{};  // its unknown outcome came before the call
     if (!find(id)) {
         logLine("outbox: entry " + std::to_string(id) + " is no longer kept; its result is not known here");
         co_return Reply{};
