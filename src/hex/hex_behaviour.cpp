@@ -3,6 +3,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
+#include "net/requests.hpp"
 
 namespace kest::hex {
 
@@ -46,6 +47,11 @@ void HexBehaviour::SetColor(Color col) {
 }
 
 void HexBehaviour::SetCountDown(const std::string& timeleft) {
+    if (missionId > 0 && net::Requests::Instance(world()).unsettled(net::missionGroup(missionId))) {
+        object().stop(settlingTask);
+        settlingTask = object().start(UntilResultsSettled(timeleft));
+        return;
+    }
     if (timeleft == "begin") {
         if (auto* part = countDown.get()) part->setActive(false);
         if (auto* button = beginButton.get()) {
@@ -60,6 +66,16 @@ void HexBehaviour::SetCountDown(const std::string& timeleft) {
     if (timeleft == "end") line->text = "任務期限已過";
     else if (timeleft == "notjoin") line->text = "請先完成：" + GameManager::Instance(world()).firstMsnTitle;
     else line->text = timeleft;
+}
+
+// Results of this mission wait for the server (or are unknown): the tile says so instead of
+// its countdown, until they have left.
+Task<> HexBehaviour::UntilResultsSettled(std::string timeleft) {
+    if (auto* part = countDown.get()) part->setActive(true);
+    if (auto* line = countdown.get()) line->text = kSettlingText;
+    const std::string group = net::missionGroup(missionId);
+    while (net::Requests::Instance(world()).unsettled(group)) co_await engine::seconds(0.25);
+    SetCountDown(timeleft);
 }
 
 // ---- actions

@@ -26,6 +26,7 @@ public:
     bool placedByScene = false;
     engine::TaskHandle moveTask;  // the approach, kept so that a contact can stop it
     engine::TaskHandle awayTask;
+    engine::TaskHandle settlingTask;
     engine::Vec3 centerDirec;     // unit vector from the resting place towards the start
     engine::Ref<engine::Body> rb;  // taken at the first contact
     engine::Vec3 startPos;
@@ -60,6 +61,9 @@ public:
     engine::Task<> MoveAway();
     engine::Task<> MovePressed();
     engine::Task<> MoveReleased();
+    engine::Task<> UntilResultsSettled(std::string timeleft);
+
+    static constexpr const char* kSettlingText = "結果確認中";
 
 private:
     void Tapped();

@@ -1,18 +1,16 @@
 #include "keeper/keeper_survey_manager.hpp"
 
-#include <cmath>
+#include <utility>
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "keeper/answers_text.hpp"
-#include "net/backoff.hpp"
 #include "net/cookie.hpp"
-#include "net/endpoints.hpp"
+#include "net/requests.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
-#include "platform/system.hpp"
 
 namespace kest::keeper {
 
@@ -49,46 +47,54 @@ void KeeperSurveyManager::UploadData() {
     form.add("user", prefs.get(net::prefkey::fbid));
     form.add("answers", text);
     gm.msnAnswer = text;
-    object().start(WebPostSurvey(net::buildRequest(gm.domain, net::Endpoint::Survey, "", &form, prefs)));
+    auto& requests = net::Requests::Instance(world());
+    // Sending again is the user's choice after an unknown outcome: the new upload replaces it.
+    if (unconfirmed_) requests.forget(*std::exchange(unconfirmed_, std::nullopt), "the user sends the survey again");
+    auto posted = requests.post(
+        {.domain = gm.domain, .endpoint = net::Endpoint::Survey, .form = std::move(form), .group = net::missionGroup(gm.selectMsnId)});
+    if (!posted) {
+        // Nothing left the phone, so sending again is safe.
+        showUploadState(notRecordedText, true);
+        return;
+    }
+    object().start(WebPostSurvey(posted.id));
 }
 
-engine::Task<> KeeperSurveyManager::WebPostSurvey(platform::HttpRequest request) {
+engine::Task<> KeeperSurveyManager::WebPostSurvey(net::WriteId id) {
     showUploadState(uploadingText, false);
-    net::Backoff pause;
-    for (;;) {
-        platform::HttpRequest attempt = request;
-        auto reply = co_await engine::http(std::move(attempt));
-        if (!reply.body.empty()) logLine(reply.body);
-        std::optional<net::Reg1p5> answer;
-        try {
-            answer = net::readRecord<net::Reg1p5>(reply.body);
-        } catch (const net::ReadError&) {
-        }
-        if (answer) {
-            // A readable reply is the server's word, whatever its status.
-            showUploadState(nullptr, false);
-            if (answer->isSuccess) {
-                logLine("Success!");
-                GameManager::Instance(world()).SelectReward();
-            } else {
-                logLine("Error: " + answer->msg);
-                questionIdx = 1;
-                SendQuestion(answer->msg.empty() ? std::nullopt : std::optional<std::string>(answer->msg));
-            }
-            GetSessionId(reply.headers);
-            co_return;
-        }
-        GetSessionId(reply.headers);
-        if (!reply.nothingSent) {
-            logLine("www error " + (reply.error.empty() ? std::string("unreadable reply") : reply.error) +
-                    "; the survey may have arrived, so it waits for the user to send it again");
-            showUploadState(unconfirmedText, true);
-            co_return;
-        }
-        const double wait = pause.next(world().services().system->randomUnit());
-        logLine("www error " + reply.error + "; the survey never left, sent again in " + std::to_string(std::lround(wait * 1000)) + " ms");
-        co_await engine::seconds(wait);
+    auto& requests = net::Requests::Instance(world());
+    net::Reply reply = co_await requests.settled(id);
+    if (!reply.response.body.empty()) logLine(reply.response.body);
+    std::optional<net::Reg1p5> answer;
+    try {
+        answer = net::readRecord<net::Reg1p5>(reply.response.body);
+    } catch (const net::ReadError&) {
     }
+    if (answer) {
+        // A readable reply is the server's word, whatever its status.
+        if (reply.outcome == net::Outcome::Unknown) requests.forget(id, "its reply was read: the server has the survey");
+        showUploadState(nullptr, false);
+        if (answer->isSuccess) {
+            logLine("Success!");
+            GameManager::Instance(world()).SelectReward();
+        } else {
+            logLine("Error: " + answer->msg);
+            questionIdx = 1;
+            SendQuestion(answer->msg.empty() ? std::nullopt : std::optional<std::string>(answer->msg));
+        }
+        GetSessionId(reply.response.headers);
+        co_return;
+    }
+    // Nothing of an unreadable reply is applied, its cookie neither.
+    const std::string error = reply.response.error.empty() ? std::string("unreadable reply") : reply.response.error;
+    if (reply.outcome == net::Outcome::Refused) {
+        logLine("www error " + error + "; the server turned the survey down, the user may send it again");
+        showUploadState(refusedText, true);
+        co_return;
+    }
+    logLine("www error " + error + "; the survey may have arrived, so it waits for the user to send it again");
+    if (reply.outcome == net::Outcome::Unknown) unconfirmed_ = id;
+    showUploadState(unconfirmedText, true);
 }
 
 void KeeperSurveyManager::GetSessionId(const platform::HeaderList& responseHeaders) {

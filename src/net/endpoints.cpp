@@ -98,6 +98,12 @@ bool isWrite(Endpoint endpoint) {
     }
 }
 
+bool closesMission(Endpoint endpoint) { return endpoint == EndMsn || endpoint == AbortMsn; }
+
+bool settlesMission(Endpoint endpoint) {
+    return endpoint == EndMsn || endpoint == SendRewards || endpoint == IncreaseTag || endpoint == AddMemberInfoInActivity;
+}
+
 std::optional<Endpoint> writeEndpointOfPath(std::string_view path) {
     for (const auto& row : endpointTable)
         if (row.path == path && isWrite(row.endpoint)) return row.endpoint;

@@ -62,6 +62,11 @@ platform::HttpRequest buildRequest(std::string_view domain, Endpoint endpoint,
 // Writes as the outbox keeps them: the endpoint's path names it, and the request is built
 // again from the stored address and body with the cookie of the moment.
 bool isWrite(Endpoint endpoint);
+// The end or abort of a mission: sent only once the mission's writes recorded before it have left.
+bool closesMission(Endpoint endpoint);
+// A reward or the end of a mission: while one is unconfirmed, paying the mission again could
+// count it twice.
+bool settlesMission(Endpoint endpoint);
 std::optional<Endpoint> writeEndpointOfPath(std::string_view path);
 platform::HttpRequest storedWrite(std::string url, Endpoint endpoint, std::string body, const platform::Prefs& prefs);
 

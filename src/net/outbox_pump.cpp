@@ -68,7 +68,11 @@ void Requests::load() {
         store()->setState(e.id, e.state, e.note);
     }
     int queued = 0;
-    for (const auto& e : entries_) queued += e.state == WriteState::Queued;
+    for (auto& e : entries_) {
+        if (e.state != WriteState::Queued) continue;
+        ++queued;
+        if (e.note.empty()) e.note = "queued when the client stopped";
+    }
     if (queued > 0) logLine("outbox: " + std::to_string(queued) + " writes of an earlier run wait to be sent");
     object().start(Pump());
 }
@@ -102,6 +106,7 @@ Posted Requests::record(OutboxEntry entry) {
     entry.id = added.id;
     logLine("outbox: recorded " + describe(entry));
     entries_.push_back(std::move(entry));
+    sendDue();  // in the frame it was recorded in, as a request sent directly would be
     return {.id = added.id};
 }
 
@@ -160,7 +165,7 @@ const OutboxEntry* Requests::nextDue() const {
         if (e.state != WriteState::Queued || !writeEndpointOfPath(e.endpoint)) continue;
         if (std::find(sending_.begin(), sending_.end(), e.id) != sending_.end()) continue;
         if (auto a = attempts_.find(e.id); a != attempts_.end() && a->second.dueAt > now) continue;
-        // Within its group a write waits until those recorded before it have left.
+        if (!closesMission(*writeEndpointOfPath(e.endpoint))) return &e;
         bool earlierWaiting = false;
         for (const auto& before : entries_) {
             if (before.id >= e.id) break;
@@ -176,10 +181,14 @@ Task<> Requests::Pump() {
     std::function<bool()> due = [this] { return nextDue() != nullptr; };
     for (;;) {
         co_await engine::until(due);
-        while (const OutboxEntry* next = nextDue()) {
-            sending_.push_back(next->id);
-            object().start(Send(next->id));
-        }
+        sendDue();
+    }
+}
+
+void Requests::sendDue() {
+    while (const OutboxEntry* next = nextDue()) {
+        sending_.push_back(next->id);
+        object().start(Send(next->id));
     }
 }
 

@@ -57,7 +57,7 @@ bool Requests::sessionUsable() const {
 int Requests::waiting() const {
     int count = 0;
     for (const auto& e : entries_)
-        count += e.state != WriteState::Unknown && writeEndpointOfPath(e.endpoint).has_value();
+        count += e.state == WriteState::Queued && !e.note.empty() && writeEndpointOfPath(e.endpoint).has_value();
     return count;
 }
 
@@ -69,8 +69,10 @@ std::vector<platform::OutboxEntry> Requests::unknown() const {
 }
 
 bool Requests::unsettled(const std::string& group) const {
-    for (const auto& e : entries_)
-        if (e.group == group) return true;
+    for (const auto& e : entries_) {
+        auto endpoint = writeEndpointOfPath(e.endpoint);
+        if (e.group == group && endpoint && settlesMission(*endpoint)) return true;
+    }
     return false;
 }
 

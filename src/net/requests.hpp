@@ -39,8 +39,8 @@ struct ReadOptions {
     int tries = 0;
 };
 
-// A write to the activity server. `group` orders writes: within a group each is sent once the
-// ones recorded before it have left. Writes of a mission belong to `missionGroup(id)`.
+// A write to the activity server. Writes of a mission belong to `missionGroup(id)`: its end (or
+// abort) leaves only once the writes recorded before it in the group have left.
 struct Write {
     std::string domain;  // the server base address
     Endpoint endpoint;
@@ -89,11 +89,12 @@ public:
     platform::OutboxWrite mark(WriteId id, platform::WriteState state, const std::string& note);
 
     // ---- what the screens say
-    // Writes recorded and not yet answered (queued, being sent, or waiting for a session).
+    // Writes held back: they never reached the server and wait for the next try, wait for a new
+    // session, or were left queued by an earlier run. A write on its way is not counted.
     int waiting() const;
     // Writes whose outcome is unknown, oldest first; the chain's transfers among them.
     std::vector<platform::OutboxEntry> unknown() const;
-    // Whether any write of `group` is waiting or unknown.
+    // Whether a reward or the end of `group`'s mission is waiting or unknown.
     bool unsettled(const std::string& group) const;
     // The entries of the outbox as they are now.
     const std::vector<platform::OutboxEntry>& entries() const { return entries_; }
@@ -118,6 +119,7 @@ private:
     platform::OutboxEntry* find(WriteId id);
     const platform::OutboxEntry* nextDue() const;
     engine::Task<> Pump();
+    void sendDue();
     engine::Task<> Send(WriteId id);
     void settle(WriteId id, Reply reply);
     void drop(WriteId id);

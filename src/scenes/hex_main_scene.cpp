@@ -40,6 +40,7 @@ void buildHexMainScene(engine::World& world) {
     });
     update.object().setActive(false);
     auto& menu = buildUserMenu(world);
+    outboxNotice(world, {0.05f, 0.9f, 0.9f, 0.04f});
 
     // The controller's stars twinkle above the board, out of the tiles' way.
     auto& controllerObject = world.create("GameManager");

@@ -98,6 +98,7 @@ void buildSurveyScene(engine::World& world) {
     auto& status = screenText(world, "UploadStatus", "", {0.05f, 0.45f, 0.9f, 0.08f}, 0.032f);
     status.object().setActive(false);
     manager.uploadStatus = status.object().ref<engine::Text>();
+    outboxNotice(world, {0.05f, 0.53f, 0.9f, 0.03f});
     auto ref = manager.object().ref<keeper::KeeperSurveyManager>();
     auto& resend = screenButton(world, "ResendButton", "再送一次", {0.3f, 0.56f, 0.4f, 0.07f}, [ref] {
         if (auto* m = ref.get()) m->UploadData();

@@ -58,6 +58,7 @@ void buildRewardScene(engine::World& world) {
     auto& sumPoint = screenText(world, "SumPoint", "", {0.05f, 0.21f, 0.9f, 0.05f}, 0.034f);
     sumPoint.color = {1, 0.85f, 0.35f, 1};
     screen.SumPoint = sumPoint.object().ref<engine::Text>();
+    outboxNotice(world, {0.05f, 0.26f, 0.9f, 0.04f});
 
     for (int level = 1; level <= 5; ++level) {
         engine::Ref<engine::SceneObject>* badges[] = {&screen.level1, &screen.level2, &screen.level3, &screen.level4, &screen.level5};

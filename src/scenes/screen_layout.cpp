@@ -1,5 +1,7 @@
 #include "scenes/screen_layout.hpp"
 
+#include "helpers/outbox_notice.hpp"
+
 namespace kest::scenes {
 
 namespace {
@@ -64,6 +66,13 @@ engine::Ref<engine::SceneObject> fireworks(engine::World& world, const char* nam
     emitter.color = colour;
     effect.setActive(false);
     return effect.self();
+}
+
+engine::Text& outboxNotice(engine::World& world, engine::UiRect rect) {
+    auto& notice = screenText(world, "OutboxNotice", "", rect, 0.026f);
+    notice.color = {1, 0.75f, 0.4f, 1};
+    notice.object().add<helpers::OutboxNotice>();
+    return notice;
 }
 
 }  // namespace kest::scenes

@@ -15,6 +15,8 @@ engine::Button& screenButton(engine::World& world, const std::string& name, cons
                              std::function<void()> onClick, engine::SceneObject* parent = nullptr);
 // A hidden fireworks effect at a place of the board plane, shown by the screen's controller.
 engine::Ref<engine::SceneObject> fireworks(engine::World& world, const char* name, engine::Vec3 place, engine::Color colour);
+// "OutboxNotice": says how many results wait to be uploaded; empty while none do.
+engine::Text& outboxNotice(engine::World& world, engine::UiRect rect);
 // A full-window picture behind everything else.
 engine::Image& background(engine::World& world, const std::string& name, engine::Color color);
 
