@@ -143,7 +143,8 @@ Task<Reply> Requests::settled(WriteId id) {
         logLine("outbox: entry " + std::to_string(id) + " is no longer kept; its result is not known here");
         co_return Reply{};
     }
-    co_return co_await Waiter(*this, id);
+    Waiter waiter(*this, id);  // named: g++ 12 may destroy a temporary of a co_await twice
+    co_return co_await waiter;
 }
 
 void Requests::settle(WriteId id, Reply reply) {
