@@ -50,8 +50,7 @@ void Requests::sessionExpired(const std::string& path) {
 }
 
 bool Requests::sessionUsable() const {
-    const std::string cookie = world().services().prefs->get(prefkey::cookie);
-    return !cookie.empty() && !isRefused(cookie);
+    return !isRefused(world().services().prefs->get(prefkey::cookie));
 }
 
 int Requests::waiting() const {

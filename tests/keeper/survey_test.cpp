@@ -131,10 +131,14 @@ TEST_F(SurveyTest, AnUnconfirmedUploadWaitsForTheUserToSendAgain) {
         http.sent.clear();
         threeQuestions();
         answerAll();
-        reply(response);
+        prefs.values["COOKIE"] = "laravel_session=before";
+        auto withCookie = response;
+        withCookie.headers = {{"Set-Cookie", "laravel_session=from-an-unreadable-reply"}};
+        reply(withCookie);
         world.stepSeconds(60);
         EXPECT_EQ(http.countSent("survey"), 1);
         EXPECT_EQ(status().get<engine::Text>()->text, KeeperSurveyManager::unconfirmedText);
+        EXPECT_EQ(prefs.values["COOKIE"], "laravel_session=before");  // nothing of it is applied
         ASSERT_TRUE(resend().activeSelf());
         EXPECT_EQ(keeper::currentBoard(world), nullptr);
 

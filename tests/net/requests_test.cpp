@@ -90,20 +90,20 @@ TEST_F(RequestsTest, AWriteThatCannotBeRecordedIsNotSentAndSaysWhy) {
     EXPECT_FALSE(log.errors().empty());
 }
 
-TEST_F(RequestsTest, WritesOfAMissionLeaveOneAfterAnotherWhileOtherMissionsGoAlongside) {
+TEST_F(RequestsTest, TheEndOfAMissionLeavesAfterItsRewardsWhileOtherMissionsGoAlongside) {
     const WriteId reward = post(Endpoint::SendRewards, 2);
     const WriteId medal = post(Endpoint::IncreaseTag, 2);
     const WriteId end = post(Endpoint::EndMsn, 2);
     post(Endpoint::EndMsn, 3);
     world->step(1.f / 60);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"sendRewards msn_id=2", "endMsn msn_id=3"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"sendRewards msn_id=2", "increaseTag msn_id=2", "endMsn msn_id=3"}));
     EXPECT_EQ(storedState(reward), WriteState::Sending);
-    EXPECT_EQ(storedState(medal), WriteState::Queued);
+    EXPECT_EQ(storedState(medal), WriteState::Sending);
     EXPECT_EQ(storedState(end), WriteState::Queued);
 
     answer("sendRewards", FakeHttp::ok(R"({"retCode":0})"));
     world->step(1.f / 60);
-    EXPECT_EQ(sent(2), std::vector<std::string>{"increaseTag msn_id=2"});
+    EXPECT_EQ(sent(3), std::vector<std::string>{});
     EXPECT_EQ(storedState(reward), std::nullopt) << "an answered write leaves the outbox";
 
     answer("increaseTag", FakeHttp::ok(R"({"retCode":0})"));

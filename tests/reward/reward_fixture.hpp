@@ -52,7 +52,7 @@ protected:
         gm.msnInfo->msn_exe_times = exeTimes;
     }
 
-    // Loads the scene and runs its first frame, in which every request of the visit starts.
+    // Loads the scene and runs its first frame, in which every reward of the visit leaves.
     reward::ScreenChange& open() {
         world.loadSceneNow("Reward");
         auto& screen = *world.find("ScreenChange")->get<reward::ScreenChange>();
@@ -76,6 +76,17 @@ protected:
         return out;
     }
     std::size_t sentBeforeOpening() { return http.sent.size(); }
+
+    // Answers every write as it leaves until the outbox is empty, so that the next visit starts
+    // with nothing unconfirmed.
+    void settleWrites() {
+        for (int frames = 0; !outbox.stored.empty() && frames < 600; ++frames) {
+            for (auto& s : http.sent)
+                if (!s.answered && !s.cancelled && s.request.method == "POST") http.answer(s.id, FakeHttp::ok("{}"));
+            world.step(1.f / 60);
+        }
+        ASSERT_TRUE(outbox.stored.empty());
+    }
 
     // Answers the first waiting request whose address contains `part`, then runs a frame.
     void answer(const std::string& part, platform::HttpResponse response) {
