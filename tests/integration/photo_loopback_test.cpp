@@ -17,6 +17,7 @@
 #include "flow/game_manager.hpp"
 #include "loopback_world.hpp"
 #include "scenes/scenes.hpp"
+#include "backends/sqlite/sqlite_outbox.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
 
@@ -31,13 +32,14 @@ TEST(PhotoLoopback, APickedPhotoIsPostedKeptAndTheMissionGoesOnToItsResult) {
     ASSERT_TRUE(server.ready());
     backends::CurlHttp http;
     FakePrefs prefs;
+    backends::SqliteOutbox outbox{dir.path() / "client" / "outbox.db"};
     FakeSystem system;
     system.shipped = KEST_SOURCE_DIR "/data";
     system.writable = dir.path() / "data";
     prefs.values["fbid"] = "10004";
     prefs.values["COOKIE"] = signInAt(server, "10004");
     backends::DesktopCameraPlugin plugin({.pickedPhoto = kPhoto});
-    engine::World world(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .nativeBridge = &plugin},
+    engine::World world(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .nativeBridge = &plugin, .outbox = &outbox},
                         engine::Settings{.server = server.base(), .version = "1.0", .graphUrl = server.base() + "graph/"});
     backends::GraphFacebook facebook(http, {server.base() + "graph/", "kest-demo", ""}, prefs, world.poster());
     world.services().facebook = &facebook;

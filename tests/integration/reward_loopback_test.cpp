@@ -20,6 +20,7 @@
 #include "reward/wallet.hpp"
 #include "scenes/scenes.hpp"
 #include "support/fake_http.hpp"
+#include "backends/sqlite/sqlite_outbox.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
 
@@ -34,6 +35,7 @@ protected:
     FakeHttp noChain;  // the wallet's address only: no call goes to a chain
     backends::EthClient ethereum{noChain};
     FakePrefs prefs;
+    backends::SqliteOutbox outbox{dir.path() / "client" / "outbox.db"};
     FakeSystem system;
     std::unique_ptr<engine::World> world;
 
@@ -44,7 +46,7 @@ protected:
         const std::string fbId = std::to_string(std::random_device{}());
         prefs.values["fbid"] = fbId;
         prefs.values["COOKIE"] = signInAt(server, fbId);
-        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .ethereum = &ethereum},
+        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .ethereum = &ethereum, .outbox = &outbox},
                                                 engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
     }

@@ -20,6 +20,7 @@
 #include "keeper/keeper_survey_manager.hpp"
 #include "keeper/question_board.hpp"
 #include "scenes/scenes.hpp"
+#include "backends/sqlite/sqlite_outbox.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
 
@@ -47,6 +48,7 @@ protected:
     DemoServer server{dir};
     backends::CurlHttp http;
     FakePrefs prefs;
+    backends::SqliteOutbox outbox{dir.path() / "client" / "outbox.db"};
     FakeSystem system;
     std::unique_ptr<engine::World> world;
     flow::GameManager* gm = nullptr;
@@ -56,7 +58,7 @@ protected:
         system.shipped = KEST_SOURCE_DIR "/data";
         prefs.values["fbid"] = "10002";
         prefs.values["COOKIE"] = signInAt(server, "10002");
-        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system},
+        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .outbox = &outbox},
                                                 engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
         world->loadSceneNow("hexMain");
