@@ -49,15 +49,15 @@ struct Requests::Waiter : engine::WaitNode {
     Reply await_resume() { return std::move(reply); }
 };
 
-platform::OutboxStore* Requests::store() const {
-    auto* outbox = world().services().outbox;
-    if (!outbox) throw std::runtime_error("requests: no outbox service");
-    return outbox;
-}
+platform::OutboxStore* Requests::store() const { return world().services().outbox; }
 
 void Requests::load() {
     if (loaded_) return;
     loaded_ = true;
+    if (!store()) {
+        logError("requests: there is no outbox; writes cannot be recorded and none is sent");
+        return;
+    }
     entries_ = store()->list();
     for (auto& e : entries_) {
         if (e.state != WriteState::Sending || !writeEndpointOfPath(e.endpoint)) continue;
@@ -97,7 +97,7 @@ Posted Requests::post(const Write& write) {
 Posted Requests::record(OutboxEntry entry) {
     load();
     entry.createdMs = std::chrono::duration_cast<std::chrono::milliseconds>(world().now().time_since_epoch()).count();
-    auto added = store()->add(entry);
+    auto added = store() ? store()->add(entry) : platform::OutboxAdded{.error = "there is no outbox"};
     if (!added) {
         logError("outbox: " + entry.endpoint + " of " + entry.group + " cannot be recorded (" + added.error +
                  "); it is not sent");
