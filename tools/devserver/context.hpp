@@ -5,6 +5,7 @@
 #include "demo_data.hpp"
 #include "graph_devices.hpp"
 #include "graph_photos.hpp"
+#include "lost_answers.hpp"
 #include "options.hpp"
 #include "store.hpp"
 
@@ -23,6 +24,7 @@ struct ServerContext {
     GraphDevices& graph;
     ChainPayer& chain;
     GraphPhotos& photos;
+    LostAnswers& lostAnswers;
     std::string base;  // e.g. "http://127.0.0.1:8080", set once the port is bound
 
     RenderContext renderContext() const { return {base, std::chrono::system_clock::now(), options.chainUrl, options.mqttServer}; }

@@ -44,7 +44,7 @@ struct DevServer::Impl {
           store(options.dbFile.string()),
           graph(std::chrono::duration<double>(options.deviceConfirmSeconds)),
           chain(options.payoutKeyFile),
-          context{options, demo, store, graph, chain, photos, {}} {
+          context{options, demo, store, graph, chain, photos, lostAnswers, {}} {
         if (!options.log) options.log = [](const std::string& line) { std::cerr << line << std::endl; };
         configure();
     }
@@ -95,6 +95,19 @@ struct DevServer::Impl {
         addFileRoutes(server, context);
         addTagServerRoutes(server, context);
         addGraphRoutes(server, context);
+        addDemoRoutes(server, context);
+        // A lost answer: the request was handled, then the connection breaks off after the
+        // headers, before any byte of the body.
+        server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            const auto api = req.path.find("api/app/v1/");
+            if (api == std::string::npos || !lostAnswers.take(req.path.substr(api + 11))) return;
+            options.log("demo: the answer to " + req.path + " is lost on purpose");
+            const std::string type = res.get_header_value("Content-Type");
+            const std::size_t length = res.body.size() + 1;
+            res.body.clear();
+            res.set_content_provider(length, type.empty() ? "text/plain" : type,
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        });
     }
 
     Options options;
@@ -103,6 +116,7 @@ struct DevServer::Impl {
     GraphDevices graph;
     ChainPayer chain;
     GraphPhotos photos;
+    LostAnswers lostAnswers;
     ServerContext context;
     httplib::Server server;
     socket_t listener = -1;

@@ -35,5 +35,6 @@ void addMissionRoutes(httplib::Server& server, ServerContext& context);
 void addFileRoutes(httplib::Server& server, ServerContext& context);
 void addTagServerRoutes(httplib::Server& server, ServerContext& context);
 void addGraphRoutes(httplib::Server& server, ServerContext& context);
+void addDemoRoutes(httplib::Server& server, ServerContext& context);
 
 }  // namespace kest::devserver
