@@ -3,10 +3,10 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
+#include "flow/member_query.hpp"
 #include "helpers/cross_fade.hpp"
 #include "net/member_record.hpp"
 #include "net/picture_fetch.hpp"
-#include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
 
@@ -31,19 +31,20 @@ R readAnswer(const std::string& body, const char* what) {
 }  // namespace
 
 Task<> GameManager::WebGetActList() {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActList,
-                                             {.waitForLogin = true, .errorStage = true, .logAddress = true});
-    auto list = readAnswer<net::activityList>(answer.body, "getActList");
+    auto answer = co_await Fetch(net::Endpoint::GetActList, {.waitForLogin = true, .errorStage = true, .logAddress = true});
+    if (!answer) co_return;
+    auto list = readAnswer<net::activityList>(answer->body, "getActList");
     acts = list;
-    logLine("GM: www.text: " + answer.body);
+    logLine("GM: www.text: " + answer->body);
     co_await UntilSceneSettled();
     for (std::size_t i = 0; i < list.data.size(); ++i) object().start(CreateHex(int(i), list.data[i]));
 }
 
 Task<> GameManager::WebGetActInfo(int actId) {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetActInfo, {.id = &actId, .errorStage = true});
-    auto info = readAnswer<net::activityInfo>(answer.body, "getActInfo");
-    logLine("GM: " + answer.body);
+    auto answer = co_await Fetch(net::Endpoint::GetActInfo, {.id = &actId, .errorStage = true});
+    if (!answer) co_return;
+    auto info = readAnswer<net::activityInfo>(answer->body, "getActInfo");
+    logLine("GM: " + answer->body);
     actInfo = info.data;
     logLine("GM: actInfo " + actInfo->act_brief);
 
@@ -59,11 +60,11 @@ Task<> GameManager::WebGetActInfo(int actId) {
 }
 
 Task<> GameManager::WebGetMissionList(int actId) {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnList,
-                                             {.id = &actId, .waitForLogin = true, .errorStage = true,
-                                              .logAddress = true, .logPrefix = "GM: GetMissionList "});
-    auto list = readAnswer<net::missionList>(answer.body, "getMsnList");
-    logLine("GM: www.text: " + answer.body);
+    auto answer = co_await Fetch(net::Endpoint::GetMsnList, {.id = &actId, .waitForLogin = true, .errorStage = true,
+                                                             .logAddress = true, .logPrefix = "GM: GetMissionList "});
+    if (!answer) co_return;
+    auto list = readAnswer<net::missionList>(answer->body, "getMsnList");
+    logLine("GM: www.text: " + answer->body);
     if (list.data.empty()) co_return;
     auto& first = list.data[0];
     firstMsnId = first.msn_id;
@@ -75,9 +76,10 @@ Task<> GameManager::WebGetMissionList(int actId) {
 }
 
 Task<> GameManager::WebGetMissionInfo(int missionId) {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMsnInfo, {.id = &missionId, .errorStage = true});
-    auto info = readAnswer<net::missionInfo>(answer.body, "getMsnInfo");
-    logLine("GM: " + answer.body);
+    auto answer = co_await Fetch(net::Endpoint::GetMsnInfo, {.id = &missionId, .errorStage = true});
+    if (!answer) co_return;
+    auto info = readAnswer<net::missionInfo>(answer->body, "getMsnInfo");
+    logLine("GM: " + answer->body);
     msnInfo = info.data;
     logLine("msnInfo: " + msnInfo->msn_type);
 
@@ -99,11 +101,11 @@ Task<> GameManager::WebGetMissionInfo(int missionId) {
 }
 
 Task<> GameManager::WebQueryMemberInfo() {
-    auto answer = co_await SendUntilAnswered(net::Endpoint::GetMemActInfo, {.id = &selectActId, .logAddress = true});
-    svrMbrInfo = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
-    const std::string& inner = svrMbrInfo->data.mbrInfo;
-    mbrInfo = net::readRecord<net::MemberInfo>(inner);
-    net::keepMemberRecord(*world().services().prefs, inner, "GM");
+    auto answer = co_await queryMember(world(), domain, selectActId, "GM: www error ", "GM");
+    if (!answer) co_return;
+    svrMbrInfo = answer->info;
+    mbrInfo = answer->member;
+    net::keepMemberRecord(*world().services().prefs, answer->info.data.mbrInfo, "GM");
 }
 
 }  // namespace kest::flow

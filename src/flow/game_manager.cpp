@@ -2,11 +2,10 @@
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
-#include "flow/refused_session.hpp"
 #include "flow/version_text.hpp"
-#include "net/backoff.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
+#include "net/requests.hpp"
 #include "platform/facebook.hpp"
 #include "platform/prefs.hpp"
 #include "platform/system.hpp"
@@ -17,10 +16,13 @@ using engine::Task;
 
 namespace {
 
-// Ends a request task whose session the server no longer knows.
-struct SessionExpired : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// The request at `address` as the log names it: its path in the endpoint table, without the
+// server's address and the query's value ("api/app/v1/getMemActInfo?act_id=").
+std::string requestName(std::string_view address, std::string_view domain) {
+    std::string name(address.starts_with(domain) ? address.substr(domain.size()) : address);
+    if (name.find('?') != std::string::npos) name.erase(name.rfind('=') + 1);
+    return name;
+}
 
 }  // namespace
 
@@ -38,37 +40,47 @@ void GameManager::Start() {
     selectMsnId = -1;
     state = KestState::Main;
     logLine("GM begin");
+    // Every request's 401, also those of the screens and of the outbox, comes here.
+    handlesSessionExpiry_ = true;
+    net::Requests::Instance(world()).onSessionExpired = [self = object().ref<GameManager>()](const std::string& path) {
+        if (GameManager* gm = self.get()) gm->SignInAgain(requestName(path, gm->domain));
+    };
     object().start(WebCheckAppVersion());
 }
 
-Task<platform::HttpResponse> GameManager::SendUntilAnswered(net::Endpoint endpoint, SendOptions options) {
-    net::Backoff pause;
-    for (;;) {
-        while (options.waitForLogin && loginState != LoginState::Login) {
-            logLine("GM: Wait for Login");
-            co_await engine::nextFrame();
-        }
+void GameManager::OnDestroy() {
+    if (!handlesSessionExpiry_) return;
+    if (auto* requests = net::Requests::Existing(world())) requests->onSessionExpired = nullptr;
+}
+
+Task<std::optional<platform::HttpResponse>> GameManager::Fetch(net::Endpoint endpoint, FetchOptions options) {
+    while (options.waitForLogin && loginState != LoginState::Login) {
+        logLine("GM: Wait for Login");
+        co_await engine::nextFrame();
+    }
+    // Named first: g++ 12 destroys lambdas and braced values inside a co_await expression twice.
+    std::function<platform::HttpRequest()> build = [this, endpoint, options] {
         std::string query = options.id ? std::to_string(*options.id) : std::string();
         auto request = net::buildRequest(domain, endpoint, query, nullptr, *world().services().prefs);
         if (options.logAddress) logLine(options.logPrefix + request.url);
-        auto answer = co_await engine::http(std::move(request));
-        if (answer.error.empty()) co_return answer;
-        if (SessionExpiredBy(answer, endpoint))
-            throw SessionExpired(std::string(net::endpointRow(endpoint).path) + " stopped: the session has expired");
-        if (options.errorStage) state = KestState::Error;
-        logLine("GM: www error " + answer.error);
-        co_await engine::seconds(pause.next(world().services().system->randomUnit()));
-    }
+        return request;
+    };
+    net::ReadOptions read{.errorPrefix = "GM: www error "};
+    if (options.errorStage) read.onFailure = [this] { state = KestState::Error; };
+    net::Reply reply = co_await net::Requests::Instance(world()).read(build, std::move(read));
+    if (reply.outcome != net::Outcome::Answered) co_return std::nullopt;
+    co_return std::move(reply.response);
 }
 
 Task<> GameManager::WebCheckAppVersion() {
-    auto answer = co_await SendUntilAnswered(
+    auto answer = co_await Fetch(
         net::Endpoint::CheckAppVersion,
         {.waitForLogin = true, .errorStage = true, .logAddress = true, .logPrefix = "GM: WebCheckAppVersion "});
-    auto version = net::readRecord<net::appVersion>(answer.body);
+    if (!answer) co_return;
+    auto version = net::readRecord<net::appVersion>(answer->body);
     if (!version) throw net::ReadError("empty version answer");
     const std::string& own = world().settings().version;
-    logLine("GM: www.text: " + answer.body + own);
+    logLine("GM: www.text: " + answer->body + own);
     auto server = readVersion(version->data.version);
     auto client = readVersion(own);
     if (!server || !client)
@@ -87,15 +99,7 @@ void GameManager::SignInAgain(const std::string& who) {
     logLine("GM: " + who + " answered 401 Unauthorized: the session has expired; requests stop and the login screen opens");
     if (signingInAgain_) return;
     signingInAgain_ = true;
-    RefusedSession::remember(world(), world().services().prefs->get(net::prefkey::cookie));
     object().start(ChangeScene("login"));
-}
-
-bool GameManager::SessionExpiredBy(const platform::HttpResponse& answer, net::Endpoint endpoint) {
-    // Sending again cannot help: only a new sign-in brings a session the server knows.
-    if (answer.status != 401) return false;
-    SignInAgain(std::string(net::endpointRow(endpoint).path));
-    return true;
 }
 
 void GameManager::VisitAppUpdateWeb() { world().services().system->openUrl(updateUrl); }

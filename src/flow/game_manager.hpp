@@ -52,6 +52,7 @@ public:
 
     // ---- hooks
     void Start() override;
+    void OnDestroy() override;
 
     // ---- stages
     void SelectMain();
@@ -71,11 +72,9 @@ public:
     void VisitAppUpdateWeb();
     // The server no longer knows the session (it answered 401): opens the login scene once, so
     // that a new sign-in replaces the stored cookie. The cookie itself stays until then. `who`
-    // names the request in the log line.
+    // names the request in the log line. Requests calls it, once per refused cookie, while
+    // this controller lives.
     void SignInAgain(const std::string& who);
-    // Whether `answer` to `endpoint` says the session has expired; then SignInAgain has begun
-    // and the request must not be sent again.
-    bool SessionExpiredBy(const platform::HttpResponse& answer, net::Endpoint endpoint);
 
     // ---- frame tasks
     engine::Task<> ChangeScene(std::string sceneName);
@@ -100,22 +99,24 @@ private:
     engine::Task<> UntilSceneSettled();
     int scenesChanging_ = 0;
     bool signingInAgain_ = false;
+    bool handlesSessionExpiry_ = false;  // this controller is the one Requests tells of a 401
 
     // Sets the stage, sends the tiles away and changes to the scene one frame later.
     void EnterStage(const char* logText, KestState stage, std::string sceneName);
-    // How SendUntilAnswered sends; written with designated initialisers at the call.
-    struct SendOptions {
-        const int* id = nullptr;    // read anew for every attempt and appended in decimal
-        bool waitForLogin = false;  // hold each attempt until the sign-in is known
-        bool errorStage = false;    // a failed attempt sets the stage to Error
-        bool logAddress = false;    // log each attempt's address after `logPrefix`
+    // How Fetch sends; written with designated initialisers at the call.
+    struct FetchOptions {
+        const int* id = nullptr;    // read anew for every try and appended in decimal
+        bool waitForLogin = false;  // hold the first try until the sign-in is known
+        bool errorStage = false;    // a failed try sets the stage to Error
+        bool logAddress = false;    // log each try's address after `logPrefix`
         const char* logPrefix = "";
     };
-    // Trivially destructible, so that a braced SendOptions in a co_await expression is safe
+    // Trivially destructible, so that a braced FetchOptions in a co_await expression is safe
     // (see engine/awaitables.hpp on temporaries there).
-    static_assert(std::is_trivially_destructible_v<SendOptions>);
-    // Sends until an answer without error text arrives, pausing between attempts.
-    engine::Task<platform::HttpResponse> SendUntilAnswered(net::Endpoint endpoint, SendOptions options);
+    static_assert(std::is_trivially_destructible_v<FetchOptions>);
+    // Reads `endpoint` through Requests until it is answered; nothing when the session has
+    // expired (the login is opening), and the caller ends.
+    engine::Task<std::optional<platform::HttpResponse>> Fetch(net::Endpoint endpoint, FetchOptions options);
 };
 
 }  // namespace kest::flow

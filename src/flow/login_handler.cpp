@@ -3,11 +3,11 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/frame_callback.hpp"
-#include "flow/refused_session.hpp"
 #include "net/cookie.hpp"
 #include "net/endpoints.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
+#include "net/requests.hpp"
 #include "platform/prefs.hpp"
 #include "platform/push.hpp"
 #include "platform/system.hpp"
@@ -159,8 +159,8 @@ Task<> LoginHandler::KestLogin(std::string url) {
     if (!login) throw net::ReadError("empty sign-in answer");
     if (login->retCode == 0) {
         net::GetSessionId(answer.headers, prefs);
-        if (const std::string cookie = prefs.get(net::prefkey::cookie);
-            cookie.empty() || RefusedSession::isRefused(world(), cookie)) {
+        auto& requests = net::Requests::Instance(world());
+        if (const std::string cookie = prefs.get(net::prefkey::cookie); cookie.empty() || requests.isRefused(cookie)) {
             // The board would find no session and send the user back here, which signs in again:
             // a loop. Stop here and let the user try again.
             logError("login: the server accepted the sign-in but sent no session cookie; staying on the login screen");
@@ -168,7 +168,7 @@ Task<> LoginHandler::KestLogin(std::string url) {
             if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
             co_return;
         }
-        RefusedSession::forget(world());
+        requests.forgetRefused();
         prefs.set(net::prefkey::retcodeLog, "0");
         if (auto* logo = kestLogo.get()) logo->send("SpeedUp");
         co_await engine::seconds(1.5);

@@ -4,12 +4,9 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
-#include "net/backoff.hpp"
+#include "flow/member_query.hpp"
 #include "net/member_record.hpp"
-#include "net/pref_keys.hpp"
-#include "net/record_reader.hpp"
 #include "platform/prefs.hpp"
-#include "platform/system.hpp"
 #include "reward/screen_change.hpp"
 
 namespace kest::reward {
@@ -32,18 +29,6 @@ Vec3 moveTowards(const Vec3& from, const Vec3& target, float step) {
     return from + rest * (step / distance);
 }
 
-// The member record inside the answer. An unreadable one is logged and counts as none: the
-// level change is still shown and the text still stored.
-std::optional<net::MemberInfo> readMemberInfo(const std::string& text) {
-    try {
-        return net::readRecord<net::MemberInfo>(text);
-    } catch (const net::ReadError& e) {
-        logError(std::string("result screen: the member record in the answer is unreadable (") + e.what() +
-                 "); it is stored as text only");
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 engine::SceneObject* ScreenChange::badge(int level) const {
@@ -53,31 +38,20 @@ engine::SceneObject* ScreenChange::badge(int level) const {
 
 Task<> ScreenChange::WebQueryMemberInfo() {
     GameManager& gm = GameManager::Instance(world());
-    net::Backoff pause;
-    platform::HttpResponse answer;
-    for (;;) {
-        auto request = net::buildRequest(gm.domain, net::Endpoint::GetMemActInfo, std::to_string(gm.selectActId), nullptr,
-                                         *world().services().prefs);
-        logLine(request.url);
-        answer = co_await engine::http(std::move(request));
-        if (answer.error.empty()) break;
-        logLine("TGR: www error " + answer.error);
-        if (gm.SessionExpiredBy(answer, net::Endpoint::GetMemActInfo)) co_return;
-        co_await engine::seconds(pause.next(world().services().system->randomUnit()));
-    }
-    logLine("mbrInfo: " + answer.body);
-    auto record = net::readRecord<net::SvrMemberInfo>(answer.body);
-    if (!record) throw net::ReadError("empty member answer");
-    gm.svrMbrInfo = *record;
-    const std::string memberText = record->data.mbrInfo;
-    gm.mbrInfo = readMemberInfo(memberText);
+    auto answer = co_await flow::queryMember(world(), gm.domain, gm.selectActId, "TGR: www error ", "result screen");
+    if (!answer) co_return;
+    logLine("mbrInfo: " + answer->body);
+    // Read whole above: an unreadable record has ended the task before anything shows.
+    const net::SvrMemberInfo& record = answer->info;
+    gm.svrMbrInfo = record;
+    gm.mbrInfo = answer->member;
 
-    const int level = record->data.level.level;
-    const int gold = record->data.tags.gold;
+    const int level = record.data.level.level;
+    const int gold = record.data.tags.gold;
     if (level > orgLevel) {
         logLine("Level Up to " + std::to_string(level) + " from " + std::to_string(orgLevel));
         show(firework);
-        if (auto* text = levelText.get()) text->text = "恭喜您升級到 " + record->data.level.name;
+        if (auto* text = levelText.get()) text->text = "恭喜您升級到 " + record.data.level.name;
         object().start(ShowStars(3));
         if (level >= 2 && level <= 5) {
             object().start(MoveOut(level - 1));
@@ -87,8 +61,7 @@ Task<> ScreenChange::WebQueryMemberInfo() {
         showLevel(level, gold);
     }
 
-    gm.mbrInfo = readMemberInfo(memberText);
-    net::keepMemberRecord(*world().services().prefs, memberText, "Reward");
+    net::keepMemberRecord(*world().services().prefs, record.data.mbrInfo, "Reward");
 }
 
 void ScreenChange::showLevel(int level, int gold) {

@@ -49,6 +49,21 @@ void buildUserInfoScene(engine::World& world) {
     points.color = {1, 0.85f, 0.35f, 1};
     handler.gotPoint = points.object().ref<engine::Text>();
 
+    // Over the member's texts, so that it is read before it is dismissed; hidden when empty.
+    auto& notice = world.create("unknownWrites").add<engine::Image>();
+    notice.rect = {0.05f, 0.4f, 0.9f, 0.22f};
+    notice.color = {0.35f, 0.1f, 0.08f, 1};
+    notice.order = 30;
+    auto& noticeText = screenText(world, "unknownWritesText", "", {0.08f, 0.41f, 0.84f, 0.13f}, 0.028f, &notice.object());
+    noticeText.color = {1, 0.85f, 0.7f, 1};
+    noticeText.order = 31;
+    handler.unknownWritesText = noticeText.object().ref<engine::Text>();
+    screenButton(world, "dismissUnknown", "我知道了", {0.3f, 0.55f, 0.4f, 0.055f}, [controller] {
+        if (auto* c = controller.get()) c->DismissUnknown();
+    }, &notice.object()).order = 32;
+    notice.object().setActive(false);
+    handler.unknownWrites = notice.object().self();
+
     screenButton(world, "Redeem", "兌換獎品", {0.06f, 0.88f, 0.4f, 0.07f}, [controller] {
         if (auto* c = controller.get()) c->Redeem();
     });

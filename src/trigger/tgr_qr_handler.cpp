@@ -3,14 +3,14 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
-#include "net/backoff.hpp"
+#include "flow/member_query.hpp"
 #include "net/endpoints.hpp"
 #include "net/member_record.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "net/record_writer.hpp"
+#include "net/requests.hpp"
 #include "platform/prefs.hpp"
-#include "platform/system.hpp"
 
 namespace kest::trigger {
 namespace {
@@ -18,6 +18,7 @@ namespace {
 using engine::Task;
 
 constexpr const char* kDecoded = "Decoder TEXT FROM QR: ";
+constexpr const char* kTagServerDown = "標籤伺服器沒有回應，稍後自動重試";
 // A member record is a few hundred bytes; an answer far beyond that is no tag server's.
 constexpr std::size_t kMaxTagAnswer = 64 * 1024;
 
@@ -92,7 +93,14 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
     // The request layer's form-value encoding: a space is "%20", "&", "#", "/" and non-ASCII
     // bytes are escaped, so the whole tag arrives as one value.
     const std::string url = firstTriggerContent(gm).content + "/?" + net::formEncode({{"tag", tag}});
-    platform::HttpResponse answer = co_await SendUntilAnswered(net::plainGet(url));
+    // Asked again without end, as the user may still be at the tag; the screen says so.
+    // Named first: g++ 12 destroys lambdas and braced values inside a co_await expression twice.
+    std::function<platform::HttpRequest()> build = [url] { return net::plainGet(url); };
+    net::ReadOptions options{.errorPrefix = "TGR: www error ",
+                             .onFailure = [this] { object().start(ShowMessage(kTagServerDown, 0, 0)); }};
+    net::Reply reply = co_await net::Requests::Instance(world()).read(build, std::move(options));
+    if (reply.outcome != net::Outcome::Answered) co_return;
+    const platform::HttpResponse& answer = reply.response;
     if (answer.body.size() > kMaxTagAnswer)
         throw net::ReadError("TGR: the tag server's answer of " + std::to_string(answer.body.size()) +
                              " bytes is no member record; the scan ends here");
@@ -112,33 +120,19 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
 
 Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {
     auto& gm = flow::GameManager::Instance(world());
-    // Sent without the session cookie, as the trigger's own query always was.
-    platform::HttpResponse answer = co_await SendUntilAnswered(net::buildRequest(
-        gm.domain, net::Endpoint::GetMemActInfoForTrigger, std::to_string(actId), nullptr, *world().services().prefs));
-    auto info = readAnswer<net::SvrMemberInfo>(answer.body, "getMemActInfo");
+    auto answer = co_await flow::queryMember(world(), gm.domain, actId, "TGR: www error ", "TGR");
+    if (!answer) co_return;
+    const net::SvrMemberInfo& info = answer->info;
     if (info.retCode != 0) {
         logLine("TGR: get mbrInfo fail");
         object().start(ShowMessage("無法取得使用者資料", 0, 2));
         object().start(SelectMission());
         co_return;
     }
-    auto member = readAnswer<net::MemberInfo>(info.data.mbrInfo, "getMemActInfo's mbrInfo");
+    if (!answer->member) throw net::ReadError("TGR: empty answer from getMemActInfo's mbrInfo");
     // Kept exactly as received: the wallet derives its key from this text.
     net::keepMemberRecord(*world().services().prefs, info.data.mbrInfo, "TGR");
-    Welcome(member);
-}
-
-Task<platform::HttpResponse> TgrQRHandler::SendUntilAnswered(platform::HttpRequest request) {
-    net::Backoff pause;
-    for (;;) {
-        platform::HttpRequest attempt = request;
-        platform::HttpResponse answer = co_await engine::http(std::move(attempt));
-        if (answer.error.empty()) co_return answer;
-        logLine("TGR: www error " + answer.error);
-        // Sent again without end, as the user may still be at the tag; the pause keeps an
-        // unreachable server from spinning the frame loop.
-        co_await engine::seconds(pause.next(world().services().system->randomUnit()));
-    }
+    Welcome(*answer->member);
 }
 
 Task<> TgrQRHandler::ShowMessage(std::string message, float delay, float last) {

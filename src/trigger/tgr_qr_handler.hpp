@@ -8,7 +8,6 @@
 #include "engine/elements.hpp"
 #include "engine/task.hpp"
 #include "net/records.hpp"
-#include "platform/http.hpp"
 #include "trigger/camera_scanner.hpp"
 
 namespace kest::trigger {
@@ -48,8 +47,6 @@ public:
 private:
     void Welcome(const net::MemberInfo& member);
     engine::Task<> UntilNotBusy();
-    // Sends until an answer without error text arrives, pausing between attempts.
-    engine::Task<platform::HttpResponse> SendUntilAnswered(platform::HttpRequest request);
 };
 
 // The welcome text of a member record.

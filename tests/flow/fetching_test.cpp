@@ -110,6 +110,21 @@ TEST_F(Fetching, MemberRecordIsReadAndStoredUnchanged) {
     EXPECT_EQ(prefs.values["mbrInfo"], inner);
 }
 
+TEST_F(Fetching, AnAnswerWhoseMemberRecordIsUnreadableAppliesNothing) {
+    auto& gm = startSignedIn();
+    prefs.values["mbrInfo"] = "old";
+    gm.SelectActivity(7);
+    answer("getMemActInfo", R"({"retCode":0,"response":"","data":{"mbrInfo":"{broken","tags":{"gold":4}}})");
+    EXPECT_FALSE(gm.svrMbrInfo.has_value());
+    EXPECT_FALSE(gm.mbrInfo.has_value());
+    EXPECT_EQ(prefs.values["mbrInfo"], "old");
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("GM: the member answer holds an unreadable member record"), std::string::npos)
+        << log.errors()[0];
+    world.stepSeconds(3);
+    EXPECT_EQ(http.countSent("getMemActInfo"), 1) << "an unreadable answer is not asked for again";
+}
+
 TEST_F(Fetching, AFailedPictureLeavesTheBackgroundButReplacesTheActivity) {
     auto& gm = startSignedIn();
     gm.SelectActivity(7);

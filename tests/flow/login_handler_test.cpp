@@ -6,7 +6,7 @@
 #include "engine/world.hpp"
 #include "flow/kest_logo.hpp"
 #include "flow/login_handler.hpp"
-#include "flow/refused_session.hpp"
+#include "net/requests.hpp"
 #include "scenes/login_scene.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fake_facebook.hpp"
@@ -293,11 +293,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "laravel_session=old", false, "login error 帳號停用", "無法登入，請稍後再試\n帳號停用"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// A read that the server answers 401 to, as it does to every request once the session has expired.
+engine::Task<> readRefused(net::Requests& requests) {
+    std::function<platform::HttpRequest()> build = [] { return net::plainGet("http://s/api/app/v1/getActList"); };
+    net::ReadOptions options;
+    co_await requests.read(build, std::move(options));
+}
+
+}  // namespace
+
 // After a 401 the cookie stays until a new sign-in replaces it; a sign-in whose answer brings
 // no new one would lead back to the 401, so the screen stays until one does.
 TEST_F(LoginTest, ASignInThatLeavesTheRefusedCookieStaysUntilOneBringsANewSession) {
     prefs.values["COOKIE"] = "laravel_session=old";
-    flow::RefusedSession::remember(world, "laravel_session=old");
+    auto& requests = net::Requests::Instance(world);
+    requests.object().start(readRefused(requests));
+    http.answerLast(FakeHttp::failure("401 Unauthorized", 401));
+    frame();
+    ASSERT_TRUE(requests.isRefused("laravel_session=old"));
     auto& first = signInWaiting();
     const std::string address = first.request.url;
     http.answer(first.id, FakeHttp::ok(R"({"retCode":0,"response":"ok"})"));
@@ -311,7 +326,7 @@ TEST_F(LoginTest, ASignInThatLeavesTheRefusedCookieStaysUntilOneBringsANewSessio
     frame();
     world.stepSeconds(2);
     EXPECT_TRUE(hexMainLoaded());
-    EXPECT_FALSE(flow::RefusedSession::isRefused(world, "laravel_session=old"));
+    EXPECT_FALSE(requests.isRefused("laravel_session=old"));
 }
 
 TEST_F(LoginTest, ServerFailureKeepsTheProfile) {

@@ -1,6 +1,6 @@
 // The QR trigger over real HTTP and real decoding: the demo server's tag server looks member
 // tags up, the matching mission takes only its own code, and the trigger's own member query
-// (sent without the cookie, so the demo server refuses it) is asked again after pauses.
+// carries the session like the other member queries, so that an expired one opens the login.
 #include <gtest/gtest.h>
 
 #include "backends/curl/curl_http.hpp"
@@ -11,6 +11,7 @@
 #include "loopback_world.hpp"
 #include "scenes/scenes.hpp"
 #include "support/fake_devices.hpp"
+#include "support/fake_outbox.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
 #include "support/log_capture.hpp"
@@ -27,6 +28,7 @@ protected:
     FakeCamera camera;
     FakePrefs prefs;
     FakeSystem system;
+    FakeOutbox outbox;
     LogCapture log;
     std::unique_ptr<engine::World> world;
     flow::GameManager* gm = nullptr;
@@ -38,7 +40,7 @@ protected:
         prefs.values["COOKIE"] = signInAt(server, "10003");
         camera.deviceList = {{"webcam", true}};
         world = std::make_unique<engine::World>(
-            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr},
+            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr, .outbox = &outbox},
             engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
         world->loadSceneNow("hexMain");
@@ -95,18 +97,38 @@ TEST_F(QrTriggerLoopback, TheMatchingMissionTakesItsOwnCodeAndTheStoredMember) {
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "keeper_survey"; }));
 }
 
-TEST_F(QrTriggerLoopback, TheTriggersOwnMemberQueryIsRefusedAndAskedAgainAfterPauses) {
+TEST_F(QrTriggerLoopback, TheTriggersMemberQueryCarriesTheSessionAndWelcomesTheServersRecord) {
+    const std::string record = R"({"actId":1,"msnId":3,"isSuccess":true,"msg":"","data":{"username":"林小雨","group":"綠隊"}})";
+    httplib::Client client(server.base().substr(0, server.base().size() - 1));
+    const httplib::Headers session{{"COOKIE", prefs.values["COOKIE"]}};
+    auto saved = client.Post("/api/app/v1/addMemberInfoInActivity", session,
+                             httplib::Params{{"act_id", "1"}, {"mbrInfo", record}});
+    ASSERT_TRUE(saved && saved->status == 200);
     prefs.values.erase("mbrInfo");
     openTrigger(3, "trigger_qr_match");
     show("KEST-DEMO-0003");
     ASSERT_TRUE(runUntil([&] { return log.has("Can't find local memberInfo, try to query from server"); }));
-    const double asked = world->time();
-    ASSERT_TRUE(runUntil([&] { return world->time() > asked + 4; }));
-    int errors = 0;
-    for (const auto& line : log.lines()) errors += line.rfind("TGR: www error 401", 0) == 0;
-    EXPECT_GE(errors, 2);
-    EXPECT_LE(errors, 5) << "0.5 s, 1 s, 2 s … between tries, not a try every frame";
-    EXPECT_EQ(world->sceneName(), "trigger_qr_match");
+    ASSERT_TRUE(runUntil([&] { return prefs.values.count("mbrInfo") > 0; }));
+    EXPECT_EQ(prefs.values["mbrInfo"], record);
+    EXPECT_EQ(world->find("MsgText")->get<engine::Text>()->text, "歡迎您 綠隊\n林小雨");
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "keeper_survey"; }));
+}
+
+TEST_F(QrTriggerLoopback, AnExpiredSessionStopsTheTriggersMemberQueryAndOpensTheLogin) {
+    prefs.values.erase("mbrInfo");
+    openTrigger(3, "trigger_qr_match");
+    prefs.values["COOKIE"] = "laravel_session=expired";
+    show("KEST-DEMO-0003");
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "login"; }));
+    const double opened = world->time();
+    ASSERT_TRUE(runUntil([&] { return world->time() > opened + 3; }));
+    int queries = 0;
+    for (const auto& line : log.lines()) queries += line == server.base() + "api/app/v1/getMemActInfo?act_id=1";
+    EXPECT_EQ(queries, 2) << "the activity's query, then the trigger's once";
+    EXPECT_EQ(log.count("GM: api/app/v1/getMemActInfo?act_id= answered 401 Unauthorized: the session has expired; "
+                        "requests stop and the login screen opens"),
+              1);
+    EXPECT_EQ(prefs.values["COOKIE"], "laravel_session=expired");
 }
 
 }  // namespace

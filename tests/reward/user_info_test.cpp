@@ -1,5 +1,6 @@
-// The member screen: the member query and its text, badges and effects by level and gold, the
-// wallet address of the record just fetched, the rounded balance, and the two controls.
+// The member screen: the member query's text, badges and effects by level and gold, the wallet
+// address of the record just fetched, the rounded balance, the notice of writes whose outcome
+// is unknown, and the controls. How the query is sent is in member_query_test.cpp.
 #include <gtest/gtest.h>
 
 #include "reward/user_info_handler.hpp"
@@ -82,26 +83,6 @@ TEST_F(UserInfoTest, BadgesAndEffectsFollowLevelAndGold) {
     }
 }
 
-TEST_F(UserInfoTest, MemberQueryIsSentAgainAtOnceUntilAnswered) {
-    open();
-    reply("getMemActInfo", FakeHttp::failure("Couldn't connect to server"));
-    reply("getMemActInfo", FakeHttp::failure("Couldn't connect to server"));
-    EXPECT_EQ(log.count("TGR: www error Couldn't connect to server"), 2);
-    EXPECT_EQ(http.countSent("getBalance"), 0);  // no address before the record is in
-    answerMember(1, 0);
-    EXPECT_EQ(http.countSent("getMemActInfo"), 3);
-    EXPECT_EQ(http.countSent("getBalance"), 1);
-}
-
-TEST_F(UserInfoTest, AnExpiredSessionStopsTheMemberQueryAndOpensTheLogin) {
-    world.registerScene("login", [](engine::World&) {});
-    open();
-    reply("getMemActInfo", FakeHttp::failure("401 Unauthorized", 401));
-    world.stepSeconds(1);
-    EXPECT_EQ(http.countSent("getMemActInfo"), 1);
-    EXPECT_EQ(world.sceneName(), "login");
-}
-
 TEST_F(UserInfoTest, AddressIsOfTheRecordJustFetchedAndTheBalanceIsRoundedHalvesToEven) {
     const std::string older = reward::walletAddress(world);
     for (auto [balance, shownText] : {std::pair{"12.5", "您目前有 12 ZEL"}, std::pair{"13.5", "您目前有 14 ZEL"},
@@ -129,6 +110,57 @@ TEST_F(UserInfoTest, ABalanceThatIsNoNumberOrNeverArrivesLeavesTheText) {
         reply("getBalance", answerBalance);
         EXPECT_EQ(text("gotPoint"), "");
     }
+}
+
+TEST_F(UserInfoTest, WritesOfUnknownOutcomeAreListedUntilTheUserDismissesThem) {
+    auto& requests = net::Requests::Instance(world);
+    auto unknownWrite = [&](const char* endpoint) {
+        ASSERT_TRUE(requests.record({.endpoint = endpoint, .group = "mission 12", .state = platform::WriteState::Unknown}));
+    };
+    open();
+    auto& notice = *world.find("unknownWrites");
+    EXPECT_FALSE(notice.activeSelf()) << "hidden when there are none";
+
+    unknownWrite("api/app/v1/sendRewards");
+    world.step(1.f / 60);
+    EXPECT_TRUE(notice.activeSelf()) << "a write that turns unknown while the screen is open";
+    EXPECT_EQ(text("unknownWritesText"), "1 筆結果不明：發送獎勵（任務 12）。伺服器可能已收到，不會自動重送。");
+    unknownWrite("api/app/v1/endMsn");
+    world.step(1.f / 60);
+    EXPECT_EQ(text("unknownWritesText"),
+              "2 筆結果不明：發送獎勵（任務 12）、結束任務（任務 12）。伺服器可能已收到，不會自動重送。");
+
+    auto& dismiss = *world.find("dismissUnknown")->get<engine::Button>();
+    EXPECT_EQ(dismiss.label, "我知道了");
+    dismiss.onClick();
+    world.step(1.f / 60);
+    EXPECT_FALSE(notice.activeSelf());
+    EXPECT_TRUE(requests.unknown().empty());
+    EXPECT_TRUE(outbox.stored.empty());
+    EXPECT_TRUE(log.has("outbox: api/app/v1/sendRewards of mission 12 (entry 1) forgotten: dismissed by the user"));
+    open();
+    EXPECT_FALSE(world.find("unknownWrites")->activeSelf()) << "dismissed for good";
+}
+
+TEST(UnknownWritesNotice, NamesEveryKindOfWriteAndTheMissionOrGiftItBelongsTo) {
+    struct Case {
+        const char* endpoint;
+        const char* group;
+        const char* listed;
+    } cases[] = {
+        {"api/app/v1/sendRewards", "mission 3", "發送獎勵（任務 3）"},
+        {"api/app/v1/endMsn", "mission 3", "結束任務（任務 3）"},
+        {"api/app/v1/abortMsn", "mission 3", "放棄任務（任務 3）"},
+        {"api/app/v1/increaseTag", "mission 3", "頒發獎章（任務 3）"},
+        {"api/app/v1/addMemberInfoInActivity", "mission 3", "儲存資料（任務 3）"},
+        {"/api/app/v1/survey", "mission 3", "問卷答案（任務 3）"},
+        {"eth_sendRawTransaction", "gift 7", "兌換付款（獎品 7）"},
+        {"eth_sendRawTransaction", "0xabc", "兌換付款"},  // a group of no known kind is left out
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reward::unknownWritesNotice({{.endpoint = c.endpoint, .group = c.group}}),
+                  std::string("1 筆結果不明：") + c.listed + "。伺服器可能已收到，不會自動重送。");
+    EXPECT_EQ(reward::unknownWritesNotice({}), "");
 }
 
 TEST_F(UserInfoTest, ControlsLeadToTheRedeemScreenAndBackToTheActivity) {

@@ -1,6 +1,8 @@
 // The QR trigger screen with a fake camera, a fake reader and a fake HTTP service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "flow/game_manager.hpp"
 #include "scenes/trigger_qr_scene.hpp"
 #include "support/fake_devices.hpp"
@@ -28,7 +30,7 @@ protected:
     flow::GameManager& startController() {
         camera.deviceList = {{"back", false}};
         prefs.values["COOKIE"] = "laravel_session=abc";
-        for (const char* name : {"keeper_question", "Reward", "Mission", "hexMain"})
+        for (const char* name : {"keeper_question", "Reward", "Mission", "hexMain", "login"})
             world.registerScene(name, [this, name](engine::World&) { loaded.push_back(name); });
         world.registerScene("trigger_qr_api", scenes::buildTriggerQrScene);
         auto& g = flow::GameManager::Instance(world);
@@ -57,6 +59,7 @@ protected:
         world.step(1.f / 60);
     }
     engine::Text& message() { return *world.find("MsgText")->get<engine::Text>(); }
+    int loginsOpened() const { return int(std::count(loaded.begin(), loaded.end(), "login")); }
     void answerTag(const std::string& body) {
         auto* sent = http.pending("/?tag=");
         ASSERT_TRUE(sent);
@@ -103,17 +106,31 @@ TEST_F(TgrQRTest, ApiModeRefusedTagReopensTheMissionPanel) {
     EXPECT_TRUE(http.pending("getMsnInfo?msn_id=42"));
 }
 
-TEST_F(TgrQRTest, AnUnreachableTagServerIsAskedAgainAfterGrowingPauses) {
-    open("api", "http://tags.example/tag");
-    show("A001");
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(http.answerLast(testing::FakeHttp::failure("Couldn't connect to server")));
-        world.step(1.f / 60);
-        EXPECT_EQ(http.countSent("/?tag="), attempt) << "no new request before the pause";
-        world.stepSeconds(0.5 * (1 << (attempt - 1)) + 0.05);
-        EXPECT_EQ(http.countSent("/?tag="), attempt + 1);
+// The tag server is not the activity server: none of its answers touches the session.
+TEST_F(TgrQRTest, AFailingTagServerIsAskedAgainAfterGrowingPausesAndTheScreenSaysSo) {
+    const platform::HttpResponse failures[] = {testing::FakeHttp::unsent(),
+                                               testing::FakeHttp::failure("404 Not Found", 404),
+                                               testing::FakeHttp::failure("500 Internal Server Error", 500)};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.error);
+        open("api", "http://tags.example/tag");
+        show("A001");
+        const int before = http.countSent("/?tag=") - 1;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            ASSERT_TRUE(http.answerLast(failure));
+            world.step(1.f / 60);
+            EXPECT_EQ(http.countSent("/?tag=") - before, attempt) << "no new request before the pause";
+            world.stepSeconds(0.5 * (1 << (attempt - 1)) + 0.05);
+            EXPECT_EQ(http.countSent("/?tag=") - before, attempt + 1);
+        }
+        EXPECT_EQ(log.count("TGR: www error " + failure.error), 3);
+        EXPECT_EQ(message().text, "標籤伺服器沒有回應，稍後自動重試");
+        EXPECT_TRUE(message().enabled);
+        answerTag(R"({"isSuccess":true,"data":{"group":"A","username":"B"}})");
+        EXPECT_EQ(message().text, "歡迎您 A\nB") << "an answer at last replaces the notice";
+        log.clear();
     }
-    EXPECT_EQ(log.count("TGR: www error Couldn't connect to server"), 3);
+    EXPECT_EQ(loginsOpened(), 0);
 }
 
 TEST_F(TgrQRTest, BrokenTagAnswersEndTheLookUpAndLeaveTheWayBack) {
@@ -161,14 +178,14 @@ TEST_F(TgrQRTest, AStoredMemberThatIsNoJsonIsLoggedAndTheScreenStaysStopped) {
     EXPECT_EQ(http.countSent("getMemActInfo"), 0);
 }
 
-TEST_F(TgrQRTest, MatchingModeWithoutAStoredMemberAsksTheServerWithoutTheCookie) {
+TEST_F(TgrQRTest, MatchingModeWithoutAStoredMemberAsksTheServerWithTheCookie) {
     open("matching", "KEST-DEMO-0003");
     show("KEST-DEMO-0003");
     EXPECT_TRUE(log.has("Can't find local memberInfo, try to query from server"));
     auto* sent = http.pending("getMemActInfo?act_id=7");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->request.url, "http://s/api/app/v1/getMemActInfo?act_id=7");
-    EXPECT_TRUE(sent->request.headers.empty());
+    EXPECT_EQ(sent->request.headers, (platform::HeaderList{{"COOKIE", "laravel_session=abc"}}));
     const std::string inner = R"({"actId":7, "msnId":3,"isSuccess":true,"msg":"","data":{"username":"B","group":"A"}})";
     http.answer(sent->id, testing::FakeHttp::ok(R"({"retCode":0,"data":{"mbrInfo":)" + quoted(inner) + "}}"));
     world.step(1.f / 60);
@@ -184,6 +201,43 @@ TEST_F(TgrQRTest, MatchingModeRefusedByTheServerReopensTheMissionPanel) {
     EXPECT_EQ(message().text, "無法取得使用者資料");
     world.stepSeconds(2.2);
     EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
+}
+
+TEST_F(TgrQRTest, TheMemberQueryAgainstADownServerIsAskedAgainAfterPauses) {
+    http.autoAnswer = [](const platform::HttpRequest& r) -> std::optional<platform::HttpResponse> {
+        if (r.url.find("getMemActInfo") == std::string::npos) return std::nullopt;
+        return testing::FakeHttp::unsent();
+    };
+    open("matching", "X");
+    show("X");
+    world.stepSeconds(10);
+    const int tries = http.countSent("getMemActInfo");
+    EXPECT_GE(tries, 4);
+    EXPECT_LE(tries, 6) << "0.375 s, 0.75 s, 1.5 s, 3 s … between tries, not one a frame";
+    EXPECT_EQ(log.count("TGR: www error Couldn't connect to server"), tries);
+    EXPECT_EQ(world.sceneName(), "trigger_qr_api");
+}
+
+TEST_F(TgrQRTest, AnExpiredSessionStopsTheMemberQueryAndOpensTheLoginOnce) {
+    open("matching", "X");
+    show("X");
+    http.answer(http.pending("getMemActInfo")->id, testing::FakeHttp::failure("401 Unauthorized", 401));
+    world.stepSeconds(5);
+    EXPECT_EQ(http.countSent("getMemActInfo"), 1);
+    EXPECT_EQ(loginsOpened(), 1);
+    EXPECT_EQ(prefs.values["COOKIE"], "laravel_session=abc");
+}
+
+TEST_F(TgrQRTest, AMemberRecordThatCannotBeReadIsNeitherStoredNorWelcomed) {
+    open("matching", "X");
+    show("X");
+    http.answer(http.pending("getMemActInfo")->id,
+                testing::FakeHttp::ok(R"({"retCode":0,"data":{"mbrInfo":"{\"data\":{\"username\":"}})"));
+    world.stepSeconds(3);
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(prefs.values.count("mbrInfo"), 0u);
+    EXPECT_EQ(message().text, "");
+    EXPECT_TRUE(loaded.empty()) << "no keeper opens";
 }
 
 TEST_F(TgrQRTest, OtherTriggerTypesDecodeAndIgnoreTheirCodes) {
