@@ -1,0 +1,96 @@
+// What the durable outbox adds to a write: its record and state changes on a real SQLite file
+// (add, state "sending", remove: three synced commits), against the write itself, one POST
+// over loopback with curl to a local server, on a connection of its own as writes go, and on a
+// kept-alive one for comparison. Prints the ratio of the outbox's cost to the POST's.
+//
+//   bench_outbox [--benchmark_...]   the file lives under $TMPDIR (or /tmp): put that on the
+//                                    disk whose sync cost is of interest
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "backends/curl/curl_http.hpp"
+#include "backends/sqlite/sqlite_outbox.hpp"
+#include "engine/log.hpp"
+#include "integration/raw_http_server.hpp"
+
+namespace {
+
+using namespace kest;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kest-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::string kBody = "msn_id=12&points=10000000000000000000&account=0x358bBB252A5B3735e0E931B7e9c11C1789b684F5";
+
+void OutboxRecordAndSettle(benchmark::State& state) {
+    setLogSink([](std::string_view, bool) {});
+    TempFolder folder;
+    backends::SqliteOutbox outbox(folder.path() / "outbox.db");
+    const platform::OutboxEntry entry{.endpoint = "api/app/v1/sendRewards", .url = "http://127.0.0.1/api/app/v1/sendRewards",
+                                      .body = kBody, .group = "mission 12", .createdMs = 1766620000123};
+    for (auto _ : state) {
+        auto added = outbox.add(entry);
+        auto sending = outbox.setState(added.id, platform::WriteState::Sending, "being sent");
+        auto removed = outbox.remove(added.id);
+        if (!added || !sending || !removed) state.SkipWithError("the outbox refused a change");
+    }
+}
+BENCHMARK(OutboxRecordAndSettle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void LoopbackPost(benchmark::State& state, platform::Delivery delivery) {
+    testing::RawHttpServer server([](const testing::RawRequest&) { return testing::RawReply{.body = R"({"retCode":0})"}; });
+    backends::CurlHttp http;
+    const platform::HttpRequest request{.method = "POST", .url = server.base() + "api/app/v1/sendRewards", .body = kBody,
+                                        .contentType = "application/x-www-form-urlencoded", .delivery = delivery};
+    for (auto _ : state) {
+        std::promise<platform::HttpResponse> answer;
+        http.send(request, [&answer](platform::HttpResponse r) { answer.set_value(std::move(r)); });
+        if (!answer.get_future().get().error.empty()) state.SkipWithError("the POST failed");
+    }
+}
+BENCHMARK_CAPTURE(LoopbackPost, Once, platform::Delivery::Once)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoopbackPost, Reusable, platform::Delivery::Reusable)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The console's lines, and the time per iteration of each benchmark for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> microseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) microseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.microseconds;
+    auto outbox = t.find("OutboxRecordAndSettle/real_time");
+    for (const char* post : {"LoopbackPost/Once/real_time", "LoopbackPost/Reusable/real_time"}) {
+        auto found = t.find(post);
+        if (outbox != t.end() && found != t.end() && found->second > 0)
+            std::cout << "outbox per write / " << post << ": " << outbox->second / found->second << "\n";
+    }
+    benchmark::Shutdown();
+}
