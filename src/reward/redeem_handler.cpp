@@ -12,7 +12,35 @@ namespace kest::reward {
 using engine::Task;
 using flow::GameManager;
 
+namespace {
+
+constexpr const char* kUndecided = "已送出，等待確認…";
+
+// A payment's group names its gift: "gift <store address> <gift name> <price>". Neither the
+// address nor the price holds a blank, so the name between them may.
+std::string giftGroup(const net::GiftInfo& gift) {
+    return "gift " + gift.storeAddress + " " + gift.giftName + " " + gift.giftPoints;
+}
+std::string giftNameOf(const std::string& group) {
+    const auto first = group.find(' ', 5), last = group.rfind(' ');
+    if (!group.starts_with("gift ") || first == std::string::npos || last <= first) return group;
+    return group.substr(first + 1, last - first - 1);
+}
+
+std::string undecidedText(PaymentWait wait, const std::string& giftName) {
+    switch (wait) {
+    case PaymentWait::None: return std::string(kUndecided) + "\n" + giftName;
+    case PaymentWait::NotMined: return std::string(kUndecided) + "\n付款還在區塊鏈上處理，會自動繼續確認";
+    case PaymentWait::NoNetwork: return std::string(kUndecided) + "\n目前連不上網路，恢復後會自動再送出同一筆付款，不會重複扣款";
+    case PaymentWait::NoClearAnswer: return std::string(kUndecided) + "\n暫時查不到付款結果，會自動再查詢，不會重複扣款";
+    }
+    return kUndecided;
+}
+
+}  // namespace
+
 void RedeemHandler::Start() {
+    payment_ = object().start(Resume());
     const auto& settings = world().settings();
     camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
                                    settings.screenHeight);
@@ -45,6 +73,7 @@ Task<> RedeemHandler::WebGetBalance(std::string address) {
 }
 
 void RedeemHandler::HandleDecodedText(const std::string& text) {
+    if (payment_.running()) return;  // one payment at a time: the screen shows the one undecided
     auto gift = net::readRecord<net::GiftInfo>(text);  // throws for a text that is not JSON
     giftInfo = gift.value_or(net::GiftInfo{});
     if (!gift || giftInfo.giftName.empty() || giftInfo.giftPoints.empty() || giftInfo.storeAddress.empty()) {
@@ -64,25 +93,69 @@ void RedeemHandler::HandleDecodedText(const std::string& text) {
     setMessage("兌換 " + giftInfo.giftName + "\n需要 " + giftInfo.giftPoints + " ZEL\n您只有 " + balance);
 }
 
-void RedeemHandler::ConfirmRedeem() { object().start(Pay(giftInfo)); }
+void RedeemHandler::ConfirmRedeem() {
+    auto* button = confirmBtn.get();
+    if (!button || !button->activeSelf()) {
+        logLine("redeem: the confirm control is hidden; the press is ignored");
+        return;
+    }
+    if (payment_.running()) {
+        logLine("redeem: the payment of " + paying_ + " is being tracked; the press joins it");
+        setMessage(undecided_);
+        return;
+    }
+    paying_ = giftGroup(giftInfo);
+    payment_ = object().start(Pay(giftInfo));
+}
+
+PaymentEvents RedeemHandler::events(std::string giftName) {
+    return {.onUndecided = [this, giftName](PaymentWait wait) {
+        undecided_ = undecidedText(wait, giftName);
+        setMessage(undecided_);
+    }};
+}
+
+void RedeemHandler::showOutcome(const PaymentOutcome& outcome, const std::string& giftName) {
+    switch (outcome.kind) {
+    case PaymentOutcome::Kind::Paid:
+        setMessage("兌換成功，您可領取\n" + giftName);
+        if (auto* button = confirmBtn.get()) button->setActive(false);
+        break;
+    case PaymentOutcome::Kind::Failed:
+        setMessage("兌換失敗，請呼叫技術支援\n" + outcome.error);
+        break;
+    case PaymentOutcome::Kind::NotRecorded:
+        setMessage("這台裝置無法記錄付款，所以沒有付款\n請確認儲存空間後再試一次");
+        break;
+    }
+}
+
+Task<> RedeemHandler::Resume() {
+    const std::vector<ChainPayment> left = co_await pendingPayments(world());
+    if (!left.empty()) {
+        // Its outcome stays on show: a code in view must not ask for the same gift again.
+        flag = false;
+        camTexture.stop();
+    }
+    for (const ChainPayment& pending : left) {
+        paying_ = pending.group;
+        const std::string giftName = giftNameOf(pending.group);
+        logLine("redeem: the payment of " + pending.group + " was left undecided; it is tracked again");
+        PaymentOutcome outcome = co_await trackPayment(world(), pending, PaymentStep::LookUp, events(giftName));
+        showOutcome(outcome, giftName);
+    }
+}
 
 Task<> RedeemHandler::Pay(net::GiftInfo gift) {
     GameManager& gm = GameManager::Instance(world());
-    const std::string endpoint = gm.actInfo ? gm.actInfo->act_point_server : std::string();
-    if (!transfer_.inFlight) setMessage("ZEL 處理中...");
-    auto outcome = co_await TransferTransaction(world(), transfer_, endpoint, walletKey(world()), gift.storeAddress,
-                                                gift.giftPoints);
-    switch (outcome.kind) {
-    case TransferOutcome::Kind::Submitted:
-        setMessage("兌換成功，您可領取\n" + gift.giftName);
-        if (auto* button = confirmBtn.get()) button->setActive(false);
-        break;
-    case TransferOutcome::Kind::Failed:
-        setMessage("兌換失敗，請呼叫技術支援\n" + outcome.error);
-        break;
-    case TransferOutcome::Kind::Ignored:
-        break;
-    }
+    undecided_ = "ZEL 處理中...";
+    setMessage(undecided_);
+    PaymentOrder order{.rpcUrl = gm.actInfo ? gm.actInfo->act_point_server : std::string(),
+                       .toAddress = gift.storeAddress,
+                       .amount = gift.giftPoints,
+                       .group = giftGroup(gift)};
+    PaymentOutcome outcome = co_await TransferTransaction(world(), std::move(order), events(gift.giftName));
+    showOutcome(outcome, gift.giftName);
 }
 
 void RedeemHandler::Back() { GameManager::Instance(world()).SelectUserInfo(); }

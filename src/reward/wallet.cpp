@@ -2,15 +2,16 @@
 
 #include <string.h>  // explicit_bzero
 
-#include <memory>
+#include <functional>
 
-#include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "net/endpoints.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
+#include "net/requests.hpp"
 #include "platform/ethereum.hpp"
 #include "platform/prefs.hpp"
+#include "reward/service_answer.hpp"
 #include "reward/token_amount.hpp"
 
 namespace kest::reward {
@@ -39,18 +40,9 @@ struct KeyWipe {
     ~KeyWipe() { explicit_bzero(key.data(), key.size()); }
 };
 
-platform::Ethereum& ethereumOf(engine::World& world) {
-    auto* ethereum = world.services().ethereum;
-    if (!ethereum) throw std::runtime_error("wallet: no Ethereum service");
-    return *ethereum;
-}
-
-// The service answers on its own thread; the result waits on the frame loop for the task.
-using Pending = std::shared_ptr<std::optional<platform::TransferResult>>;
-std::function<void(platform::TransferResult)> deliverTo(engine::World& world, const Pending& pending) {
-    return [post = world.poster(), pending](platform::TransferResult result) {
-        post([pending, result = std::move(result)]() mutable { *pending = std::move(result); });
-    };
+PaymentOutcome failure(std::string error) {
+    logLine("Error submitting tx: " + error);
+    return {.kind = PaymentOutcome::Kind::Failed, .error = std::move(error)};
 }
 
 }  // namespace
@@ -99,62 +91,52 @@ engine::Task<std::optional<std::string>> getAccountBalance(engine::World& world,
                                                            std::optional<int> actId) {
     std::string query = address;
     if (actId) query += "&act_id=" + std::to_string(*actId);
-    auto request = net::buildRequest(world.settings().server, net::Endpoint::GetBalance, query, nullptr,
-                                     *world.services().prefs);
-    auto answer = co_await engine::http(std::move(request));
-    logLine(answer.error.empty() ? answer.body : answer.error + " " + answer.body);
-    if (!answer.error.empty()) co_return std::nullopt;
-    auto balance = net::readRecord<net::AccountBalance>(answer.body);
+    // Built for the try, so that it carries the cookie stored then.
+    std::function<platform::HttpRequest()> build = [&world, query] {
+        return net::buildRequest(world.settings().server, net::Endpoint::GetBalance, query, nullptr,
+                                 *world.services().prefs);
+    };
+    net::ReadOptions once{.tries = 1};
+    net::Reply reply = co_await net::Requests::Instance(world).read(build, once);
+    if (reply.outcome != net::Outcome::Answered) co_return std::nullopt;  // logged by the helper
+    logLine(reply.response.body);
+    auto balance = net::readRecord<net::AccountBalance>(reply.response.body);
     if (!balance) throw net::ReadError("empty balance answer");
     logLine(balance->response + balance->data.balance);
     co_return balance->data.balance;
 }
 
-engine::Task<TransferOutcome> TransferTransaction(engine::World& world, TransferState& state, std::string url,
-                                                  std::string privateKey, std::string receiverAddress,
-                                                  std::string amount) {
-    auto key = keyBytes(privateKey);
-    wipeSecret(privateKey);
-    if (state.inFlight) {
-        if (key) explicit_bzero(key->data(), key->size());
-        logLine("wallet: a transfer is under way; this press is ignored");
-        co_return TransferOutcome{.kind = TransferOutcome::Kind::Ignored};
+engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOrder order, PaymentEvents events) {
+    const std::vector<ChainPayment> left = co_await pendingPayments(world);
+    for (const ChainPayment& pending : left) {
+        logLine("wallet: the chain payment of " + pending.group + " is settled before anything new is signed");
+        PaymentOutcome settled = co_await trackPayment(world, pending, PaymentStep::LookUp, events);
+        if (pending.group == order.group) co_return settled;  // this very payment: joined, not paid again
     }
-    auto& ethereum = ethereumOf(world);
-    auto pending = std::make_shared<std::optional<platform::TransferResult>>();
-    if (!state.unconfirmedTransaction.empty()) {
-        if (key) explicit_bzero(key->data(), key->size());
-        logLine("wallet: sending the transaction of the last unanswered transfer again");
-        ethereum.resend(url, state.unconfirmedTransaction, deliverTo(world, pending));
-    } else if (!key) {
-        *pending = platform::TransferResult{.error = "the wallet key is not 64 hex digits"};
-    } else {
+    auto wei = tokensToWei(order.amount);
+    if (!wei) co_return failure("not an amount of tokens: \"" + order.amount + "\"");
+
+    auto slot = answerSlot<platform::SignedTransfer>();
+    {
+        std::string keyText = walletKey(world);
+        auto key = keyBytes(keyText);
+        wipeSecret(keyText);
+        if (!key) co_return failure("the wallet key is not 64 hex digits");
         KeyWipe wipe{*key};
-        auto wei = tokensToWei(amount);
-        if (!wei)
-            *pending = platform::TransferResult{.error = "not an amount of tokens: \"" + amount + "\""};
-        else
-            ethereum.transfer({.rpcUrl = url, .toAddress = receiverAddress, .amountWei = *wei, .gasPriceWei = kGasPriceWei},
-                              *key, deliverTo(world, pending));
+        // The service keeps its own copy until it has signed; this one goes before any wait.
+        ethereumOf(world).sign({.rpcUrl = order.rpcUrl, .toAddress = order.toAddress, .amountWei = *wei, .gasPriceWei = kGasPriceWei},
+                               *key, deliverTo(world, slot));
     }
+    platform::SignedTransfer signedTransfer = co_await arrived(slot);
+    if (!signedTransfer.error.empty()) co_return failure(signedTransfer.error);
+    logLine("wallet: signed " + signedTransfer.txHash + " for " + order.group);
 
-    struct InFlight {  // cleared also when the task ends early with its owner
-        bool& flag;
-        explicit InFlight(bool& f) : flag(f) { flag = true; }
-        ~InFlight() { flag = false; }
-    } inFlight(state.inFlight);
-    // Named first: g++ 12 destroys a lambda converted inside a co_await expression twice.
-    std::function<bool()> answered = [pending] { return pending->has_value(); };
-    if (!pending->has_value()) co_await engine::until(answered);
-
-    platform::TransferResult result = std::move(**pending);
-    state.unconfirmedTransaction = result.outcomeUnknown ? result.signedTransaction : std::string();
-    if (!result.error.empty()) {
-        logLine("Error submitting tx: " + result.error);
-        co_return TransferOutcome{.kind = TransferOutcome::Kind::Failed, .error = result.error};
+    RecordedPayment recorded = recordPayment(world, order.rpcUrl, signedTransfer, order.group);
+    if (!recorded) {
+        logError("wallet: " + signedTransfer.txHash + " is not sent: the outbox cannot keep it (" + recorded.error + ")");
+        co_return PaymentOutcome{.kind = PaymentOutcome::Kind::NotRecorded, .error = recorded.error};
     }
-    logLine("transaction submitted: " + result.txHash);
-    co_return TransferOutcome{.kind = TransferOutcome::Kind::Submitted, .txHash = result.txHash};
+    co_return co_await trackPayment(world, std::move(recorded.payment), PaymentStep::Send, std::move(events));
 }
 
 }  // namespace kest::reward

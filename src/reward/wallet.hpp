@@ -7,10 +7,7 @@
 
 #include "engine/task.hpp"
 #include "engine/world.hpp"
-
-namespace kest::platform {
-class Ethereum;
-}
+#include "reward/chain_payment.hpp"
 
 namespace kest::reward {
 
@@ -27,31 +24,24 @@ std::string walletKey(engine::World& world);
 void wipeSecret(std::string& secret);
 
 // The balance query through the activity server, for the member screen (with its activity)
-// and the redeem screen (without). The balance text as the server wrote it, or nothing after a
-// transport error. An answer that is not JSON ends the calling task.
+// and the redeem screen (without): one try; a failure is logged and a 401 opens the sign-in.
+// The balance text as the server wrote it, or nothing after a failure. An answer that is not
+// JSON ends the calling task.
 engine::Task<std::optional<std::string>> getAccountBalance(engine::World& world, std::string address,
                                                            std::optional<int> actId);
 
-// What a transfer left behind, kept by the screen across presses of its confirm control, so
-// that a press neither pays twice nor loses a payment the node may have taken.
-struct TransferState {
-    bool inFlight = false;
-    // Set after an outcome nobody saw; the next press sends these same bytes again.
-    std::string unconfirmedTransaction;
+struct PaymentOrder {
+    std::string rpcUrl;
+    std::string toAddress;
+    std::string amount;  // tokens, a decimal text
+    // What it pays for ("gift …"): a payment of this group still pending is joined, not paid again.
+    std::string group;
 };
 
-struct TransferOutcome {
-    enum class Kind { Submitted, Failed, Ignored } kind = Kind::Failed;
-    std::string error;   // the failure's message
-    std::string txHash;  // of a submitted transfer
-};
-
-// Pays `amount` tokens (a decimal text) from the key's wallet to `receiverAddress` on the
-// endpoint `url` at a gas price of 2 Gwei, and logs the outcome. While a transfer of `state`
-// is under way a further call is ignored; after an unknown outcome the same signed transaction
-// is sent again instead of a new one. The key text is wiped at once.
-engine::Task<TransferOutcome> TransferTransaction(engine::World& world, TransferState& state, std::string url,
-                                                  std::string privateKey, std::string receiverAddress,
-                                                  std::string amount);
+// Pays `amount` tokens from the wallet of the preferences at a gas price of 2 Gwei, exactly
+// once. Payments the outbox still holds are settled first; one of the same group is joined
+// instead of signing anew. A new transfer is signed (with the key derived, used and wiped
+// there), recorded in the outbox, sent, and tracked until mined or definitely failed.
+engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOrder order, PaymentEvents events);
 
 }  // namespace kest::reward

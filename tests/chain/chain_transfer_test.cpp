@@ -1,6 +1,6 @@
-// Transfers against the local chain over loopback: exact amounts, the node's refusals, an
-// endpoint that is not there, an answer lost after the node took the transaction, and two
-// presses of the confirm control during one transfer.
+// Transfers against the local chain over loopback: exact amounts, signing apart from sending,
+// the node's refusals and look-ups, an endpoint that is not there, and a proxy that loses the
+// answer after the node took the transaction or answers it with an HTTP error.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,8 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/bytes.hpp"
 #include "backends/eth/eth_client.hpp"
+#include "backends/eth/keccak.hpp"
+#include "chain/chain_proxy.hpp"
 #include "net/pref_keys.hpp"
 #include "reward/wallet.hpp"
 #include "support/fake_platform.hpp"
@@ -19,7 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace kest;
-using platform::TransferResult;
+using platform::SendResult;
+using platform::TransactionLookUp;
+using Sent = SendResult::Outcome;
+using Found = TransactionLookUp::State;
 
 constexpr const char* kHundredTokens = "0x56bc75e2d63100000";
 constexpr const char* kTwoGwei = "2000000000";
@@ -37,149 +42,135 @@ protected:
     backends::CurlHttp http{{.connectTimeout = 5s, .stallTimeout = 20s}};
     backends::EthClient ethereum{http};
 
-    // A new wallet with a hundred tokens, its key and address.
-    std::pair<platform::PrivateKey, std::string> fundedWallet() {
+    // A new wallet with a hundred tokens.
+    platform::PrivateKey fundedKey() {
         auto key = keyOf(kest::testing::randomKeyHex());
-        std::string address = ethereum.addressOf(key);
-        kest::testing::fundOnChain(url, address, kHundredTokens);
-        return {key, address};
+        kest::testing::fundOnChain(url, ethereum.addressOf(key), kHundredTokens);
+        return key;
     }
     std::string freshAddress() { return ethereum.addressOf(keyOf(kest::testing::randomKeyHex())); }
 
-    template <class Call>
-    TransferResult await(Call call) {
-        std::promise<TransferResult> result;
-        call([&result](TransferResult r) { result.set_value(std::move(r)); });
+    template <class Result, class Call>
+    Result await(Call call) {
+        std::promise<Result> result;
+        call([&result](Result r) { result.set_value(std::move(r)); });
         auto future = result.get_future();
-        if (future.wait_for(40s) != std::future_status::ready) throw std::runtime_error("no transfer outcome in 40 s");
+        if (future.wait_for(40s) != std::future_status::ready) throw std::runtime_error("no answer in 40 s");
         return future.get();
     }
-    TransferResult pay(const std::string& endpoint, const platform::PrivateKey& key, const std::string& to,
-                       const std::string& wei) {
-        return await([&](auto done) {
-            ethereum.transfer({.rpcUrl = endpoint, .toAddress = to, .amountWei = wei, .gasPriceWei = kTwoGwei}, key, done);
+    platform::SignedTransfer sign(const std::string& endpoint, const platform::PrivateKey& key, const std::string& to,
+                                  const std::string& wei) {
+        return await<platform::SignedTransfer>([&](auto done) {
+            ethereum.sign({.rpcUrl = endpoint, .toAddress = to, .amountWei = wei, .gasPriceWei = kTwoGwei}, key, done);
         });
     }
+    SendResult send(const std::string& endpoint, const std::string& raw) {
+        return await<SendResult>([&](auto done) { ethereum.sendRaw(endpoint, raw, done); });
+    }
+    TransactionLookUp lookUp(const std::string& endpoint, const std::string& hash) {
+        return await<TransactionLookUp>([&](auto done) { ethereum.lookUp(endpoint, hash, done); });
+    }
+    TransactionLookUp receipt(const std::string& hash) {
+        return await<TransactionLookUp>([&](auto done) { ethereum.receipt(url, hash, done); });
+    }
     std::string balanceOf(const std::string& address) {
-        std::promise<platform::BalanceResult> result;
-        ethereum.balance(url, address, [&result](platform::BalanceResult r) { result.set_value(std::move(r)); });
-        auto answer = result.get_future().get();
+        auto answer = await<platform::BalanceResult>([&](auto done) { ethereum.balance(url, address, done); });
         if (!answer.error.empty()) throw std::runtime_error("balance: " + answer.error);
         return answer.wei;
     }
 };
 
-TEST_F(ChainTransfer, TwoAndAHalfTokensArriveAsExactWeiAndASecondSendOfTheSameBytesPaysNothingMore) {
-    auto [key, from] = fundedWallet();
+TEST_F(ChainTransfer, SigningSendsNothingAndTheSameBytesSentAgainPayNothingMore) {
+    auto key = fundedKey();
     std::string to = freshAddress();
-    auto paid = pay(url, key, to, "2500000000000000000");
-    ASSERT_EQ(paid.error, "");
-    EXPECT_EQ(paid.txHash.size(), 66u);
+    auto signedTx = sign(url, key, to, "2500000000000000000");
+    ASSERT_EQ(signedTx.error, "");
+    EXPECT_EQ(signedTx.txHash, "0x" + backends::eth::toHex(backends::eth::keccak256(*backends::eth::fromHex(signedTx.raw))));
+    EXPECT_EQ(lookUp(url, signedTx.txHash).state, Found::NotKnown);
+    EXPECT_EQ(balanceOf(to), "0");
+
+    EXPECT_EQ(send(url, signedTx.raw).outcome, Sent::Accepted);
+    EXPECT_EQ(receipt(signedTx.txHash).state, Found::Succeeded);  // mined at once on the local chain
     EXPECT_EQ(balanceOf(to), "2500000000000000000");
 
-    auto again = await([&](auto done) { ethereum.resend(url, paid.signedTransaction, done); });
-    EXPECT_EQ(again.error, "");  // mined already: counts as submitted
-    EXPECT_EQ(again.txHash, paid.txHash);
+    auto again = send(url, signedTx.raw);
+    EXPECT_EQ(again.outcome, Sent::Refused);
+    EXPECT_NE(again.error.find("Nonce too low"), std::string::npos) << again.error;
+    EXPECT_EQ(lookUp(url, signedTx.txHash).state, Found::Succeeded);
     EXPECT_EQ(balanceOf(to), "2500000000000000000");
 }
 
-TEST_F(ChainTransfer, FailuresCarryTheNodesMessageOrTheTransportsAndLeaveNothingOpen) {
+TEST_F(ChainTransfer, FailuresSayWhetherAnythingReachedTheNode) {
     auto emptyKey = keyOf(kest::testing::randomKeyHex());
-    auto refused = pay(url, emptyKey, freshAddress(), "1000000000000000000");
+    auto unfunded = sign(url, emptyKey, freshAddress(), "1000000000000000000");
+    ASSERT_EQ(unfunded.error, "");
+    auto refused = send(url, unfunded.raw);
+    EXPECT_EQ(refused.outcome, Sent::Refused);
     EXPECT_NE(refused.error.find("enough funds"), std::string::npos) << refused.error;
-    EXPECT_FALSE(refused.outcomeUnknown);
 
-    auto [key, from] = fundedWallet();
-    auto unreachable = pay("http://127.0.0.1:1/", key, freshAddress(), "1");
-    EXPECT_NE(unreachable.error, "");
-    EXPECT_FALSE(unreachable.outcomeUnknown);
+    auto key = fundedKey();
+    EXPECT_NE(sign("http://127.0.0.1:1/", key, freshAddress(), "1").error, "");
+    auto signedTx = sign(url, key, freshAddress(), "1");
+    ASSERT_EQ(signedTx.error, "");
+    EXPECT_EQ(send("http://127.0.0.1:1/", signedTx.raw).outcome, Sent::NeverSent);
+    EXPECT_EQ(lookUp("http://127.0.0.1:1/", signedTx.txHash).state, Found::NoAnswer);
 }
 
-// Passes every call on to the chain, but loses the answer to the first transaction it forwards.
-class LossyProxy {
-public:
-    explicit LossyProxy(std::string chain) : chain_(std::move(chain)) {
-        server_.Post("/", [this](const httplib::Request& req, httplib::Response& res) {
-            httplib::Client node(chain_.substr(0, chain_.find('/', 7)));
-            auto answer = node.Post("/", req.body, "application/json");
-            bool drop = req.body.find("eth_sendRawTransaction") != std::string::npos && !dropped_.exchange(true);
-            if (!answer || drop) {
-                res.status = 502;  // the node got it; the caller learns nothing of the outcome
-                return;
-            }
-            res.set_content(answer->body, "application/json");
+// The node takes the transaction, then the caller learns nothing clear: a lost answer on a
+// connection that was kept alive (a transport may send the bytes again on its own there), or
+// a proxy's HTTP 500 whose JSON error reads like a refusal. Both are unknown outcomes, sent once.
+TEST_F(ChainTransfer, AnAnswerLostOrAnErrorStatusAfterTheNodeTookItIsAnUnknownOutcome) {
+    for (auto fault : {kest::testing::ChainProxy::Action::PassAndDrop, kest::testing::ChainProxy::Action::PassAnd500}) {
+        SCOPED_TRACE(int(fault));
+        kest::testing::ChainProxy proxy(url, [fault](const std::string& method, int before) {
+            return method == "eth_sendRawTransaction" && before == 0 ? fault : kest::testing::ChainProxy::Action::Pass;
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+        auto key = fundedKey();
+        std::string to = freshAddress();
+        auto signedTx = sign(proxy.url(), key, to, "3000000000000000000");  // leaves a connection alive
+        ASSERT_EQ(signedTx.error, "");
+
+        EXPECT_EQ(send(proxy.url(), signedTx.raw).outcome, Sent::Unknown);
+        EXPECT_EQ(proxy.passed("eth_sendRawTransaction"), 1);
+        EXPECT_EQ(lookUp(proxy.url(), signedTx.txHash).state, Found::Succeeded);
+        EXPECT_EQ(balanceOf(to), "3000000000000000000");
     }
-    ~LossyProxy() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-private:
-    std::string chain_;
-    httplib::Server server_;
-    std::atomic<bool> dropped_{false};
-    int port_ = 0;
-    std::thread thread_;
-};
-
-TEST_F(ChainTransfer, AnAnswerLostAfterTheNodeTookTheTransactionIsSettledBySendingTheSameBytes) {
-    LossyProxy proxy(url);
-    auto [key, from] = fundedWallet();
-    std::string to = freshAddress();
-    auto lost = pay(proxy.url(), key, to, "3000000000000000000");
-    ASSERT_TRUE(lost.outcomeUnknown) << lost.error;
-    EXPECT_EQ(balanceOf(to), "3000000000000000000");  // it was taken after all
-
-    auto settled = await([&](auto done) { ethereum.resend(proxy.url(), lost.signedTransaction, done); });
-    EXPECT_EQ(settled.error, "");
-    EXPECT_EQ(settled.txHash, lost.txHash);
-    EXPECT_EQ(balanceOf(to), "3000000000000000000");
 }
 
+// The wallet's payment in a world of fakes, but with the real client on the local chain behind
+// a proxy that counts the calls: after the send, a node that mines at once costs one receipt.
 class ChainWallet : public ChainTransfer, protected kest::testing::FakePlatform {
 protected:
+    kest::testing::ChainProxy proxy{url, [](const std::string&, int) { return kest::testing::ChainProxy::Action::Pass; }};
     engine::World world{onTheChain(), settings()};
 
-    // The fakes of the platform, but the real Ethereum client on the local chain.
     engine::Services onTheChain() {
         auto s = services();
         s.ethereum = &this->ChainTransfer::ethereum;
         return s;
     }
-    void runUntil(const std::function<bool()>& done) {
-        for (auto until = std::chrono::steady_clock::now() + 40s; !done();) {
-            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the wallet task did not end in 40 s");
-            world.step(1.f / 60);
-            std::this_thread::sleep_for(2ms);
-        }
-    }
 };
 
-TEST_F(ChainWallet, TwoPressesDuringOneTransferPayOnce) {
+TEST_F(ChainWallet, APaymentIsMinedAfterOneSendAndOneReceipt) {
     prefs.set(net::prefkey::fbid, kest::testing::randomKeyHex());
-    std::string wallet = reward::walletAddress(world);
-    kest::testing::fundOnChain(url, wallet, kHundredTokens);
-    std::string store = freshAddress();
-
-    reward::TransferState state;
-    std::vector<reward::TransferOutcome> outcomes;
-    auto& owner = world.create("RedeemHandler");
-    for (int press = 0; press < 2; ++press)
-        owner.start([](engine::World& w, reward::TransferState& s, std::string u, std::string to,
-                       std::vector<reward::TransferOutcome>& out) -> engine::Task<> {
-            std::string price = "1.5";  // named: see engine/awaitables.hpp on converted arguments
-            out.push_back(co_await reward::TransferTransaction(w, s, u, reward::walletKey(w), to, price));
-        }(world, state, url, store, outcomes));
-    runUntil([&] { return outcomes.size() == 2; });
-
-    EXPECT_EQ(outcomes[0].kind, reward::TransferOutcome::Kind::Ignored);
-    EXPECT_EQ(outcomes[1].kind, reward::TransferOutcome::Kind::Submitted) << outcomes[1].error;
+    kest::testing::fundOnChain(url, reward::walletAddress(world), kHundredTokens);
+    const std::string store = freshAddress();
+    std::optional<reward::PaymentOutcome> outcome;
+    world.create("RedeemHandler").start([](engine::World& w, reward::PaymentOrder order, auto& out) -> engine::Task<> {
+        reward::PaymentEvents quiet;  // named: see engine/awaitables.hpp on braced initialisers
+        out = co_await reward::TransferTransaction(w, std::move(order), quiet);
+    }(world, reward::PaymentOrder{.rpcUrl = proxy.url(), .toAddress = store, .amount = "1.5", .group = "gift test"}, outcome));
+    for (auto until = std::chrono::steady_clock::now() + 40s; !outcome && std::chrono::steady_clock::now() < until;) {
+        world.step(1.f / 60);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, reward::PaymentOutcome::Kind::Paid) << outcome->error;
     EXPECT_EQ(balanceOf(store), "1500000000000000000");
+    EXPECT_EQ(proxy.seen("eth_sendRawTransaction"), 1);
+    EXPECT_EQ(proxy.seen("eth_getTransactionReceipt"), 1);
+    EXPECT_EQ(proxy.seen("eth_getTransactionByHash"), 0);
+    EXPECT_TRUE(outbox.stored.empty());
 }
 
 }  // namespace

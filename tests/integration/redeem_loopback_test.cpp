@@ -1,7 +1,9 @@
 // The member and redeem screens end to end over loopback: the demo server, the local chain,
-// the picture camera showing a store's gift code and the real QR reader. A member who has
-// done the activity's check-in opens the member screen, goes on to redeem, confirms, and the
-// store's balance on the chain grows by the price.
+// the picture camera showing a store's gift code, the real QR reader and the outbox on disk.
+// A member who has done the activity's check-in opens the member screen, goes on to redeem,
+// confirms, and the store's balance on the chain grows by the price. Behind a proxy that loses
+// the answer to the transfer or answers it with an HTTP error, and across a restart with the
+// payment undecided, the store is still paid exactly once.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -15,7 +17,9 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/eth/bytes.hpp"
 #include "backends/eth/eth_client.hpp"
+#include "backends/sqlite/sqlite_outbox.hpp"
 #include "backends/zxing/zxing_qr.hpp"
+#include "chain/chain_proxy.hpp"
 #include "child_process.hpp"
 #include "demo_server.hpp"
 #include "loopback_world.hpp"
@@ -52,6 +56,10 @@ std::string difference(const std::string& a, const std::string& b) {
     return out;
 }
 
+constexpr const char* kQuestion = "您確認要用 2.5 ZEL兌換\n珍珠奶茶 ?";
+constexpr const char* kPaid = "兌換成功，您可領取\n珍珠奶茶";
+constexpr const char* kTwoAndAHalf = "2500000000000000000";
+
 class RedeemLoopback : public ::testing::Test {
 protected:
     ScratchDir dir;
@@ -63,6 +71,7 @@ protected:
     backends::ZxingQr qr;
     FakePrefs prefs;
     FakeSystem system;
+    std::unique_ptr<backends::SqliteOutbox> outbox;
     std::unique_ptr<engine::World> world;
 
     void SetUp() override {
@@ -72,12 +81,23 @@ protected:
         prefs.values["fbid"] = fbId;
         prefs.values["COOKIE"] = signInAt(server, fbId);
         ASSERT_FALSE(prefs.values["COOKIE"].empty());
+        startClient();
+    }
+    void TearDown() override { stopClient(); }
+
+    // A client run: the outbox opened from its file, and a new world.
+    void startClient() {
+        outbox = std::make_unique<backends::SqliteOutbox>(dir.path() / "outbox.db");
         world = std::make_unique<engine::World>(
-            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr, .ethereum = &ethereum},
+            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr,
+                             .ethereum = &ethereum, .outbox = outbox.get()},
             engine::Settings{.server = server.base(), .version = "1.0"});
         scenes::registerScenes(*world);
     }
-    void TearDown() override { world.reset(); }
+    void stopClient() {
+        world.reset();
+        outbox.reset();
+    }
 
     httplib::Client client() const { return httplib::Client(server.base().substr(0, server.base().size() - 1)); }
     void finishCheckIn() {
@@ -94,6 +114,21 @@ protected:
         return t ? t->text : std::string();
     }
     void tap(const char* object) { world->find(object)->get<engine::Button>()->onClick(); }
+
+    // A funded wallet on the redeem screen of an activity whose chain is `rpcUrl`, asked to
+    // confirm the tea.
+    void redeemAt(const std::string& rpcUrl) {
+        fundOnChain(server.chain(), reward::walletAddress(*world), "0x56bc75e2d63100000");  // 100 tokens
+        openRedeemAt(rpcUrl);
+        ASSERT_TRUE(runUntil([&] { return text("msgText") == kQuestion; })) << text("msgText");
+    }
+    void openRedeemAt(const std::string& rpcUrl) {
+        auto& gm = flow::GameManager::Instance(*world);
+        world->step(1.f / 60);
+        gm.actInfo.emplace().act_point_server = rpcUrl;
+        world->loadSceneNow("Redeem");
+    }
+    std::string paidToTheStoreSince(const std::string& before) { return difference(weiOf(server.chain(), kTeaStall), before); }
 };
 
 TEST_F(RedeemLoopback, MemberScreenThenAGiftCodeRedeemedPaysTheStoreOnTheChain) {
@@ -113,12 +148,78 @@ TEST_F(RedeemLoopback, MemberScreenThenAGiftCodeRedeemedPaysTheStoreOnTheChain) 
 
     tap("Redeem");
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Redeem"; }));
-    ASSERT_TRUE(runUntil([&] { return text("msgText") == "您確認要用 2.5 ZEL兌換\n珍珠奶茶 ?"; })) << text("msgText");
+    ASSERT_TRUE(runUntil([&] { return text("msgText") == kQuestion; })) << text("msgText");
     const std::string before = weiOf(server.chain(), kTeaStall);
     tap("confirmBtn");
-    ASSERT_TRUE(runUntil([&] { return text("msgText") == "兌換成功，您可領取\n珍珠奶茶"; })) << text("msgText");
+    ASSERT_TRUE(runUntil([&] { return text("msgText") == kPaid; })) << text("msgText");
     EXPECT_FALSE(world->find("confirmBtn")->activeSelf());
-    EXPECT_EQ(difference(weiOf(server.chain(), kTeaStall), before), "2500000000000000000");
+    EXPECT_EQ(paidToTheStoreSince(before), kTwoAndAHalf);
+    EXPECT_TRUE(outbox->list().empty());
+}
+
+// The node takes the transfer; the answer never comes back, or comes as a proxy's 500 whose
+// JSON error reads like a refusal. Presses while it is undecided join it; nothing says failed.
+TEST_F(RedeemLoopback, ALostOrFailedAnswerToTheTransferNeitherPaysTwiceNorShowsAFailure) {
+    for (auto fault : {ChainProxy::Action::PassAndDrop, ChainProxy::Action::PassAnd500}) {
+        SCOPED_TRACE(int(fault));
+        ChainProxy proxy(server.chain(), [fault](const std::string& method, int before) {
+            return method == "eth_sendRawTransaction" && before == 0 ? fault : ChainProxy::Action::Pass;
+        });
+        redeemAt(proxy.url());
+        const std::string before = weiOf(server.chain(), kTeaStall);
+        bool saidFailed = false;
+        auto watch = [&](const std::function<bool()>& done) {
+            return runUntil([&] {
+                saidFailed |= text("msgText").starts_with("兌換失敗");
+                return done();
+            });
+        };
+        tap("confirmBtn");
+        ASSERT_TRUE(watch([&] { return proxy.passed("eth_sendRawTransaction") == 1; }));
+        tap("confirmBtn");  // before the client has seen what became of it
+        world->step(1.f / 60);
+        tap("confirmBtn");
+        ASSERT_TRUE(watch([&] { return text("msgText") == kPaid; })) << text("msgText");
+        EXPECT_FALSE(saidFailed);
+        EXPECT_EQ(paidToTheStoreSince(before), kTwoAndAHalf);
+        EXPECT_EQ(proxy.passed("eth_sendRawTransaction"), 1);
+        EXPECT_EQ(proxy.seen("eth_chainId"), 1);  // one signing
+        EXPECT_TRUE(outbox->list().empty());
+        stopClient();
+        startClient();
+    }
+}
+
+// The answer is lost and the node cannot be asked before the client stops. The next run shows
+// the payment as undecided as the screen opens, with the gift's code in view, and once the
+// node answers again the screen says paid: nothing is signed anew, the store is paid once.
+TEST_F(RedeemLoopback, APaymentUndecidedWhenTheClientStopsIsTrackedAfterTheRestartAndNotPaidAgain) {
+    ChainProxy proxy(server.chain(), [](const std::string& method, int) {
+        if (method == "eth_sendRawTransaction") return ChainProxy::Action::PassAndDrop;
+        return method == "eth_getTransactionByHash" ? ChainProxy::Action::Refuse503 : ChainProxy::Action::Pass;
+    });
+    redeemAt(proxy.url());
+    const std::string before = weiOf(server.chain(), kTeaStall);
+    tap("confirmBtn");
+    ASSERT_TRUE(runUntil([&] { return proxy.seen("eth_getTransactionByHash") >= 2; }));
+    EXPECT_TRUE(text("msgText").starts_with("已送出，等待確認…")) << text("msgText");
+    ASSERT_EQ(outbox->list().size(), 1u);
+    EXPECT_EQ(outbox->list()[0].group, "gift " + std::string(kTeaStall) + " 珍珠奶茶 2.5");
+
+    stopClient();
+    startClient();
+    const int signings = proxy.seen("eth_chainId"), lookUps = proxy.seen("eth_getTransactionByHash");
+    openRedeemAt(proxy.url());
+    ASSERT_TRUE(runUntil([&] { return text("msgText") == "已送出，等待確認…\n珍珠奶茶"; })) << text("msgText");
+    ASSERT_TRUE(runUntil([&] { return proxy.seen("eth_getTransactionByHash") >= lookUps + 2; }));
+    EXPECT_TRUE(text("msgText").starts_with("已送出，等待確認…")) << text("msgText");  // the tea in view is not asked for
+    tap("confirmBtn");  // hidden: nothing happens
+    proxy.setRule([](const std::string&, int) { return ChainProxy::Action::Pass; });
+    ASSERT_TRUE(runUntil([&] { return text("msgText") == kPaid; })) << text("msgText");
+    EXPECT_EQ(proxy.seen("eth_chainId"), signings);
+    EXPECT_EQ(proxy.passed("eth_sendRawTransaction"), 1);
+    EXPECT_EQ(paidToTheStoreSince(before), kTwoAndAHalf);
+    EXPECT_TRUE(outbox->list().empty());
 }
 
 }  // namespace

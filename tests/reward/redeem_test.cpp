@@ -1,5 +1,6 @@
 // The redeem screen: the balance query once the camera runs, the reading and judging of gift
-// codes, the confirmation and its transfer, presses during a transfer, and the way back.
+// codes, the confirmation and its payment, presses while it is undecided, a payment left
+// undecided by an earlier visit, and the way back.
 #include <gtest/gtest.h>
 
 #include "reward/redeem_handler.hpp"
@@ -10,6 +11,7 @@ namespace kest::testing {
 namespace {
 
 constexpr const char* kStore = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
+const platform::SignedTransfer kSigned{.txHash = "0x" + std::string(64, 'b'), .raw = "0xf86c0a"};
 
 std::string gift(const std::string& points, const std::string& store = kStore) {
     return R"({"giftName":"珍珠奶茶","giftPoints":")" + points + R"(","storeAddress":")" + store + R"(","giftPicture":""})";
@@ -49,6 +51,11 @@ protected:
     void press() {
         world.find("confirmBtn")->get<engine::Button>()->onClick();
         world.step(1.f / 60);
+    }
+    // Frames of half a second, past any pause, until the fake waits for an answer to `method`.
+    bool waitingFor(const std::string& method) {
+        for (int i = 0; i < 120 && !ethereum.awaiting(method); ++i) world.step(0.5f);
+        return ethereum.awaiting(method);
     }
 };
 
@@ -108,38 +115,105 @@ TEST_F(RedeemTest, TextsThatAreNoGiftRecordAreLoggedAndScanningGoesOn) {
     }
 }
 
-TEST_F(RedeemTest, ConfirmPaysThePriceOnceToTheStoreAndHidesTheControlOnSuccess) {
+TEST_F(RedeemTest, ConfirmPaysThePriceOnceToTheStoreAndAPressMeanwhileJoinsThePayment) {
     open();
     balanceIs("20");
     show(gift("2.5"));
     press();
     EXPECT_EQ(text("msgText"), "ZEL 處理中...");
-    press();  // while the transfer is under way
-    ASSERT_EQ(ethereum.transfers.size(), 1u);
-    EXPECT_EQ(ethereum.transfers[0].rpcUrl, "http://chain/");
-    EXPECT_EQ(ethereum.transfers[0].toAddress, kStore);
-    EXPECT_EQ(ethereum.transfers[0].amountWei, "2500000000000000000");
+    press();  // while it is being signed
+    ASSERT_EQ(ethereum.orders.size(), 1u);
+    EXPECT_EQ(ethereum.orders[0].rpcUrl, "http://chain/");
+    EXPECT_EQ(ethereum.orders[0].toAddress, kStore);
+    EXPECT_EQ(ethereum.orders[0].amountWei, "2500000000000000000");
     EXPECT_TRUE(confirmShown());
 
-    ethereum.finish({.txHash = "0xabc"});
+    ethereum.finishSign(kSigned);
+    ASSERT_TRUE(waitingFor("sendRaw"));
+    EXPECT_EQ(text("msgText"), "已送出，等待確認…\n珍珠奶茶");
+    ethereum.finishSend({platform::SendResult::Outcome::Unknown, "Connection reset by peer"});
+    ASSERT_TRUE(waitingFor("lookUp"));
+    ethereum.finishLookUp({platform::TransactionLookUp::State::NoAnswer, "502 Bad Gateway"});
+    world.step(1.f / 60);
+    EXPECT_EQ(text("msgText"), "已送出，等待確認…\n暫時查不到付款結果，會自動再查詢，不會重複扣款");
+    press();  // the same gift while its payment is undecided
+    EXPECT_EQ(ethereum.orders.size(), 1u);
+    ASSERT_TRUE(waitingFor("lookUp"));
+    ethereum.finishLookUp({platform::TransactionLookUp::State::Succeeded});
     world.stepFrames(2);
     EXPECT_EQ(text("msgText"), "兌換成功，您可領取\n珍珠奶茶");
     EXPECT_FALSE(confirmShown());
-    EXPECT_TRUE(log.has("transaction submitted: 0xabc"));
+    EXPECT_EQ(ethereum.count("sendRaw"), 1);
+    EXPECT_TRUE(outbox.stored.empty());
 }
 
-TEST_F(RedeemTest, AFailureKeepsTheControlAndEachFurtherPressStartsOneMoreTransfer) {
+TEST_F(RedeemTest, HowAPaymentEndsIsShownAndOnlyASuccessHidesTheControl) {
+    using platform::SendResult;
+    using Found = platform::TransactionLookUp::State;
+    struct Case {
+        const char* name;
+        std::string storeError;  // the outbox's, when it cannot record
+        std::optional<SendResult> sent;
+        std::optional<Found> mined;
+        std::string shown;
+        bool confirmStays;
+    } cases[] = {
+        {"mined", "", SendResult{SendResult::Outcome::Accepted}, Found::Succeeded, "兌換成功，您可領取\n珍珠奶茶", false},
+        {"refused", "", SendResult{SendResult::Outcome::Refused, "insufficient funds for gas * price + value"}, std::nullopt,
+         "兌換失敗，請呼叫技術支援\ninsufficient funds for gas * price + value", true},
+        {"status 0", "", SendResult{SendResult::Outcome::Accepted}, Found::Reverted,
+         "兌換失敗，請呼叫技術支援\nmined, but it paid nothing (status 0x0)", true},
+        {"disk full", "database or disk is full", std::nullopt, std::nullopt,
+         "這台裝置無法記錄付款，所以沒有付款\n請確認儲存空間後再試一次", true},
+    };
     open();
     balanceIs("20");
-    show(gift("3"));
-    press();
-    ethereum.finish({.error = "insufficient funds for gas * price + value"});
+    show(gift("2.5"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outbox.failWith = c.storeError;
+        press();
+        ASSERT_TRUE(waitingFor("sign"));
+        ethereum.finishSign(kSigned);
+        if (c.sent) {
+            ASSERT_TRUE(waitingFor("sendRaw"));
+            ethereum.finishSend(*c.sent);
+        }
+        if (c.mined) {
+            ASSERT_TRUE(waitingFor("receipt"));
+            ethereum.finishLookUp({*c.mined, "status 0x0"});
+        }
+        world.stepFrames(3);
+        EXPECT_EQ(text("msgText"), c.shown);
+        EXPECT_EQ(confirmShown(), c.confirmStays);
+        if (!c.confirmStays) world.find("confirmBtn")->setActive(true);  // as a new scan would
+    }
+    EXPECT_EQ(ethereum.count("sign"), 4);  // a new transfer only after each definite end
+}
+
+TEST_F(RedeemTest, APaymentLeftUndecidedIsTrackedAsTheScreenOpensAndNoCodeAsksForTheGiftAgain) {
+    outbox.add({.endpoint = "eth_sendRawTransaction", .url = "http://chain/", .body = kSigned.raw,
+                .group = std::string("gift ") + kStore + " 珍珠奶茶 2.5", .state = platform::WriteState::Sending,
+                .note = kSigned.txHash});
+    open();
+    ASSERT_TRUE(waitingFor("lookUp"));
+    EXPECT_EQ(ethereum.calls.back().argument, kSigned.txHash);
+    EXPECT_EQ(text("msgText"), "已送出，等待確認…\n珍珠奶茶");
+    ethereum.finishLookUp({platform::TransactionLookUp::State::Pending});
+    balanceIs("20");
+    show(gift("2.5"));
+    EXPECT_EQ(text("msgText"), "已送出，等待確認…\n付款還在區塊鏈上處理，會自動繼續確認");
+    EXPECT_FALSE(confirmShown());
+
+    ASSERT_TRUE(waitingFor("lookUp"));
+    ethereum.finishLookUp({platform::TransactionLookUp::State::Succeeded});
     world.stepFrames(2);
-    EXPECT_EQ(text("msgText"), "兌換失敗，請呼叫技術支援\ninsufficient funds for gas * price + value");
-    EXPECT_TRUE(confirmShown());
-    EXPECT_TRUE(log.has("Error submitting tx: insufficient funds for gas * price + value"));
-    press();
-    EXPECT_EQ(ethereum.transfers.size(), 2u);
+    EXPECT_EQ(text("msgText"), "兌換成功，您可領取\n珍珠奶茶");
+    EXPECT_EQ(ethereum.count("sign") + ethereum.count("sendRaw"), 0);
+    EXPECT_TRUE(outbox.stored.empty());
+    show(gift("2.5"));
+    EXPECT_EQ(text("msgText"), "兌換成功，您可領取\n珍珠奶茶");
+    EXPECT_FALSE(confirmShown());
 }
 
 TEST_F(RedeemTest, BackLeadsToTheMemberScreen) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ public:
     int decodes = 0;
 };
 
+// Records each call; the test answers the one under way of each kind with finish….
 class FakeEthereum : public platform::Ethereum {
 public:
     platform::Digest sha256(const std::string& bytes) override {
@@ -79,27 +81,65 @@ public:
         }
         return out;
     }
-    void transfer(const platform::TransferOrder& order, const platform::PrivateKey&,
-                  std::function<void(platform::TransferResult)> done) override {
-        transfers.push_back(order);
-        pendingDone = std::move(done);
+    void sign(const platform::TransferOrder& order, const platform::PrivateKey&,
+              std::function<void(platform::SignedTransfer)> done) override {
+        orders.push_back(order);
+        calls.push_back({"sign", order.rpcUrl, order.toAddress});
+        signDone = std::move(done);
     }
-    void resend(const std::string& rpcUrl, const std::string& signedTransaction,
-                std::function<void(platform::TransferResult)> done) override {
-        resent.push_back({rpcUrl, signedTransaction});
-        pendingDone = std::move(done);
+    void sendRaw(const std::string& rpcUrl, const std::string& raw, std::function<void(platform::SendResult)> done) override {
+        calls.push_back({"sendRaw", rpcUrl, raw});
+        sendDone = std::move(done);
+    }
+    void receipt(const std::string& rpcUrl, const std::string& txHash,
+                 std::function<void(platform::TransactionLookUp)> done) override {
+        calls.push_back({"receipt", rpcUrl, txHash});
+        lookUpDone = std::move(done);
+    }
+    void lookUp(const std::string& rpcUrl, const std::string& txHash,
+                std::function<void(platform::TransactionLookUp)> done) override {
+        calls.push_back({"lookUp", rpcUrl, txHash});
+        lookUpDone = std::move(done);
+    }
+    // The client pays by sign and sendRaw; these serve the development server alone.
+    void transfer(const platform::TransferOrder&, const platform::PrivateKey&,
+                  std::function<void(platform::TransferResult)>) override {
+        throw std::logic_error("the client never pays one-shot");
+    }
+    void resend(const std::string&, const std::string&, std::function<void(platform::TransferResult)>) override {
+        throw std::logic_error("the client never pays one-shot");
     }
     void balance(const std::string&, const std::string& address,
                  std::function<void(platform::BalanceResult)> done) override {
         done({.wei = balances[address]});
     }
-    // Answers the transfer or resend under way.
-    void finish(platform::TransferResult result) { std::exchange(pendingDone, {})(std::move(result)); }
 
-    std::vector<platform::TransferOrder> transfers;
-    std::vector<std::pair<std::string, std::string>> resent;  // endpoint, signed bytes
-    std::map<std::string, std::string> balances;              // address → wei
-    std::function<void(platform::TransferResult)> pendingDone;
+    void finishSign(platform::SignedTransfer result) { std::exchange(signDone, {})(std::move(result)); }
+    void finishSend(platform::SendResult result) { std::exchange(sendDone, {})(std::move(result)); }
+    // Answers the receipt or look-up under way.
+    void finishLookUp(platform::TransactionLookUp result) { std::exchange(lookUpDone, {})(std::move(result)); }
+    int count(const std::string& method) const {
+        int n = 0;
+        for (const auto& c : calls) n += c.method == method;
+        return n;
+    }
+    std::string lastCall() const { return calls.empty() ? std::string() : calls.back().method; }
+    // Whether the last call is of `method` and still unanswered.
+    bool awaiting(const std::string& method) const {
+        bool open = method == "sign" ? bool(signDone) : method == "sendRaw" ? bool(sendDone) : bool(lookUpDone);
+        return open && lastCall() == method;
+    }
+
+    struct Call {
+        std::string method, rpcUrl;
+        std::string argument;  // the payee of sign, the bytes of sendRaw, the hash of a look-up
+    };
+    std::vector<Call> calls;
+    std::vector<platform::TransferOrder> orders;  // of sign
+    std::map<std::string, std::string> balances;  // address → wei
+    std::function<void(platform::SignedTransfer)> signDone;
+    std::function<void(platform::SendResult)> sendDone;
+    std::function<void(platform::TransactionLookUp)> lookUpDone;
 };
 
 // Records what the client asks; the test plays the broker with accept, drop and deliver.

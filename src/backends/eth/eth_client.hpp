@@ -14,6 +14,14 @@ public:
 
     platform::Digest sha256(const std::string& bytes) override;
     std::string addressOf(const platform::PrivateKey& key) override;
+    void sign(const platform::TransferOrder& order, const platform::PrivateKey& key,
+              std::function<void(platform::SignedTransfer)> done) override;
+    void sendRaw(const std::string& rpcUrl, const std::string& raw,
+                 std::function<void(platform::SendResult)> done) override;
+    void receipt(const std::string& rpcUrl, const std::string& txHash,
+                 std::function<void(platform::TransactionLookUp)> done) override;
+    void lookUp(const std::string& rpcUrl, const std::string& txHash,
+                std::function<void(platform::TransactionLookUp)> done) override;
     void transfer(const platform::TransferOrder& order, const platform::PrivateKey& key,
                   std::function<void(platform::TransferResult)> done) override;
     void resend(const std::string& rpcUrl, const std::string& signedTransaction,
@@ -22,6 +30,9 @@ public:
                  std::function<void(platform::BalanceResult)> done) override;
 
 private:
+    enum class Sending { First, Again };
+    void sendPayout(const std::string& url, platform::TransferResult tx, Sending sending,
+                    std::function<void(platform::TransferResult)> done);
     eth::JsonRpc rpc_;
 };
 

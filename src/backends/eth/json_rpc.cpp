@@ -20,9 +20,12 @@ std::optional<std::string> nodeError(const json& body) {
 
 RpcAnswer classify(const platform::HttpResponse& response) {
     json body = json::parse(response.body, nullptr, false);
-    if (auto message = nodeError(body)) return {RpcOutcome::Refused, *message, {}};
-    if (!response.error.empty())
-        return {response.nothingSent ? RpcOutcome::NotSent : RpcOutcome::Unknown, response.error, {}};
+    auto message = nodeError(body);
+    if (!response.error.empty()) {
+        if (response.nothingSent) return {RpcOutcome::NotSent, response.error, {}};
+        return {RpcOutcome::Unknown, message ? response.error + ": " + *message : response.error, {}};
+    }
+    if (message) return {RpcOutcome::Refused, *message, {}};
     if (!body.is_object() || !body.contains("result"))
         return {RpcOutcome::Unknown, "the node's answer is not a JSON-RPC answer", {}};
     return {RpcOutcome::Result, {}, body["result"]};
@@ -31,11 +34,12 @@ RpcAnswer classify(const platform::HttpResponse& response) {
 }  // namespace
 
 void JsonRpc::call(const std::string& url, const std::string& method, json params,
-                   std::function<void(RpcAnswer)> done) {
+                   std::function<void(RpcAnswer)> done, platform::Delivery delivery) {
     platform::HttpRequest request;
     request.method = "POST";
     request.url = url;
     request.contentType = "application/json";
+    request.delivery = delivery;
     request.body = json{{"jsonrpc", "2.0"}, {"id", ++lastCallId}, {"method", method}, {"params", std::move(params)}}.dump();
     http_.send(std::move(request), [done = std::move(done)](platform::HttpResponse response) { done(classify(response)); });
 }
