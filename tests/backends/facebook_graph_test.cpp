@@ -279,6 +279,8 @@ TEST_F(GraphFacebookTest, EndingTheLayerMidLoginCallsNothingBack) {
     EXPECT_EQ(answers, 0);
 }
 
+namespace {
+
 struct ShareEnd {
     const char* name;
     std::string graphError;  // empty: the stand-in accepts
@@ -286,6 +288,9 @@ struct ShareEnd {
     bool cancelled;
     std::string postId;
 };
+void PrintTo(const ShareEnd& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
 
 class FeedShareEnds : public GraphFacebookTest, public ::testing::WithParamInterface<ShareEnd> {};
 

@@ -26,6 +26,7 @@ struct ShareCase {
     bool cancelled;
     std::string errorStart;
 };
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 
 class PhotoShare : public ::testing::TestWithParam<ShareCase> {};
 

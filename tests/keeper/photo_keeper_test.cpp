@@ -108,6 +108,7 @@ struct ShareEnd {
     platform::FacebookResult result;
     const char* logLine;
 };
+void PrintTo(const ShareEnd& c, std::ostream* os) { *os << c.name; }
 
 class EachShareSuccess : public PhotoKeeper, public ::testing::WithParamInterface<ShareEnd> {};
 

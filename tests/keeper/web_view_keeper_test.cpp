@@ -115,6 +115,7 @@ struct Refusal {
     const char* name;
     const char* url;
 };
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class EachRefusedPath : public WebViewKeeper, public ::testing::WithParamInterface<Refusal> {};
 

@@ -13,6 +13,7 @@ struct CaptureCase {
     platform::HeaderList headers;
     std::string expected;  // "COOKIE" afterwards; it starts as "old"
 };
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.what; }
 
 class CookieCapture : public ::testing::TestWithParam<CaptureCase> {};
 

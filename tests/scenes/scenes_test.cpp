@@ -26,6 +26,7 @@ struct SceneCase {
     const char* scene;
     std::vector<const char*> objects;
 };
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
 
 class EachScene : public ScenesTest, public ::testing::WithParamInterface<SceneCase> {};
 
