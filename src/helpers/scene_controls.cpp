@@ -1,7 +1,7 @@
 #include "helpers/scene_controls.hpp"
 
 #include "engine/log.hpp"
-#include "flow/game_manager.hpp"
+#include "engine/world.hpp"
 #include "platform/system.hpp"
 
 namespace kest::helpers {
@@ -11,7 +11,14 @@ void ApplicationManager::Quit() {
     else logError("ApplicationManager: no system service to end the client");
 }
 
-void MiceController::Play() { flow::GameManager::Instance(world()).SelectActivity(); }
-void MiceController::Back() { flow::GameManager::Instance(world()).SelectMain(); }
+namespace {
+void follow(const std::function<void()>& action, const char* name) {
+    if (action) action();
+    else logError(std::string("MiceController: no ") + name + " action bound by the scene");
+}
+}  // namespace
+
+void MiceController::Play() { follow(play, "play"); }
+void MiceController::Back() { follow(back, "back"); }
 
 }  // namespace kest::helpers

@@ -1,6 +1,8 @@
 #pragma once
 // Behaviours that scenes bind their controls to: quitting, the two buttons of an activity's
 // own scene, and an empty marker.
+#include <functional>
+
 #include "engine/behaviour.hpp"
 
 namespace kest::helpers {
@@ -10,10 +12,13 @@ public:
     void Quit();  // ends the client
 };
 
+// The scene builder binds where its buttons lead, so that these behaviours need no flow.
 class MiceController : public engine::BehaviourOf<MiceController> {
 public:
-    void Play();  // back into the current activity's mission board
-    void Back();  // to the home board
+    std::function<void()> play;  // back into the current activity's mission board
+    std::function<void()> back;  // to the home board
+    void Play();
+    void Back();
 };
 
 // Carries no behaviour; scenes use it to mark a control.

@@ -1,5 +1,6 @@
 #include "scenes/activity_mice_scene.hpp"
 
+#include "flow/game_manager.hpp"
 #include "helpers/anim_controller.hpp"
 #include "helpers/random_anim.hpp"
 #include "helpers/scene_controls.hpp"
@@ -25,7 +26,10 @@ void buildActivityMiceScene(engine::World& world) {
         if (auto* c = controlRef.get()) c->done = !c->done;
     });
 
-    auto mice = world.create("MiceController").add<helpers::MiceController>().object().ref<helpers::MiceController>();
+    auto& controller = world.create("MiceController").add<helpers::MiceController>();
+    controller.play = [&world] { flow::GameManager::Instance(world).SelectActivity(); };
+    controller.back = [&world] { flow::GameManager::Instance(world).SelectMain(); };
+    auto mice = controller.object().ref<helpers::MiceController>();
     screenButton(world, "PlayButton", "開始任務", {0.25f, 0.65f, 0.5f, 0.08f}, [mice] {
         if (auto* m = mice.get()) m->Play();
     });
