@@ -57,7 +57,7 @@ void MissionManager::Start() {
         object().start(Countdown());
     }
 
-    showLevelPanel();
+    showLevelPanel(world());
     if (!msn.msn_image.empty()) {
         gm.msnBgImage = nullptr;
         object().start(ChangeBackground());
@@ -69,15 +69,6 @@ void MissionManager::BackToActivity() { GameManager::Instance(world()).SelectAct
 void MissionManager::tellTile(const char* message, const engine::Arg& arg) {
     if (auto* tile = missionHex.get()) tile->send(message, arg);
     else logError(std::string("MissionManager: no mission tile for ") + message);
-}
-
-void MissionManager::showLevelPanel() {
-    GameManager& gm = GameManager::Instance(world());
-    if (!gm.svrMbrInfo) return;  // the member record has not arrived
-    const engine::Ref<engine::SceneObject>* panels[] = {&Panel0, &Panel1, &Panel2, &Panel3, &Panel4, &Panel5};
-    int level = gm.svrMbrInfo->data.level.level;
-    if (level < 0 || level > 5) return;
-    if (auto* panel = panels[level]->get()) panel->setActive(true);
 }
 
 Task<> MissionManager::Countdown() {

@@ -4,11 +4,12 @@
 // shows a decoration by the member's level and cross-fades to the mission's picture.
 #include "engine/elements.hpp"
 #include "engine/scene_object.hpp"
+#include "hex/level_panels.hpp"
 #include "hex/local_time.hpp"
 
 namespace kest::hex {
 
-class MissionManager : public engine::BehaviourOf<MissionManager> {
+class MissionManager : public engine::BehaviourOf<MissionManager>, public LevelPanels {
 public:
     engine::Ref<engine::SceneObject> missionHex;  // carries a HexBehaviour
     engine::Ref<engine::Image> bgImage;
@@ -18,8 +19,6 @@ public:
     LocalDateTime beginTime = earliestDateTime();
     LocalDateTime endTime = earliestDateTime();
     LocalDateTime nowTime;
-    // Decorations for member levels 0 to 5.
-    engine::Ref<engine::SceneObject> Panel0, Panel1, Panel2, Panel3, Panel4, Panel5;
 
     void Start() override;
     void BackToActivity();
@@ -30,7 +29,6 @@ public:
 
 private:
     void tellTile(const char* message, const engine::Arg& arg);
-    void showLevelPanel();
 };
 
 }  // namespace kest::hex

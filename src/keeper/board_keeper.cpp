@@ -20,7 +20,7 @@ void BoardKeeper::Start() {
     if (gm.msnBgImage)
         if (auto* panel = world().find("MissionPanel"))
             if (auto* image = panel->get<engine::Image>()) image->picture = gm.msnBgImage;
-    showLevelPanel();
+    showLevelPanel(world());
     if (keeper().size() < 2) {
         // Entry 0 only chooses this scene: with nothing to ask the mission goes on to its result.
         logLine("keeper: the mission has no question; on to the reward");
@@ -28,15 +28,6 @@ void BoardKeeper::Start() {
         return;
     }
     begin();
-}
-
-void BoardKeeper::showLevelPanel() {
-    GameManager& gm = GameManager::Instance(world());
-    if (!gm.svrMbrInfo) return;  // the member record has not arrived
-    const engine::Ref<engine::SceneObject>* panels[] = {&Panel0, &Panel1, &Panel2, &Panel3, &Panel4, &Panel5};
-    const int level = gm.svrMbrInfo->data.level.level;
-    if (level < 0 || level > 5) return;
-    if (auto* panel = panels[level]->get()) panel->setActive(true);
 }
 
 const std::vector<net::missionKeeper>& BoardKeeper::keeper() const {

@@ -6,16 +6,16 @@
 
 #include "engine/elements.hpp"
 #include "engine/scene_object.hpp"
+#include "hex/level_panels.hpp"
 #include "net/records.hpp"
 
 namespace kest::keeper {
 
-class BoardKeeper : public engine::Behaviour {
+class BoardKeeper : public engine::Behaviour, public hex::LevelPanels {
 public:
     engine::Ref<engine::SceneObject> qBoard;         // the board template, from the scene
     engine::Ref<engine::SceneObject> questionBoard;  // the board of the current question
     std::int32_t questionIdx = 1;
-    engine::Ref<engine::SceneObject> Panel0, Panel1, Panel2, Panel3, Panel4, Panel5;
 
     void Start() override;
     virtual void GetAnswer(std::string answer) = 0;
@@ -30,9 +30,6 @@ protected:
     bool refuseEmpty(const std::string& answer);
     void tellBoard(const char* message, const engine::Arg& arg = {});
     virtual void begin() = 0;  // after the common scene start, with at least one question
-
-private:
-    void showLevelPanel();
 };
 
 // The concrete keepers' cloning and message table.
