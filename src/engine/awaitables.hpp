@@ -16,29 +16,34 @@
 
 namespace kest::engine {
 
-namespace detail {
-template <class P>
-World& worldOf(std::coroutine_handle<P> h) {
-    return h.promise().owner->world();
-}
-}  // namespace detail
-
-// Resumes in a later frame, after the Update pass.
-class FrameAwaiter : public WaitNode {
+// What every awaiter here shares: it always suspends, remembers the task it suspended and
+// then waits in that task's world in its own way.
+class WorldAwaiter : public WaitNode {
 public:
     bool await_ready() const noexcept { return false; }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) {
         handle = h;
         control = h.promise().control;
-        world_ = &detail::worldOf(h);
-        stamp_ = world_->frameCount();
-        world_->nextFrameQueue().push(*this);
+        waitIn(h.promise().owner->world());
     }
+
+protected:
+    virtual void waitIn(World& world) = 0;
+};
+
+// Resumes in a later frame, after the Update pass.
+class FrameAwaiter : public WorldAwaiter {
+public:
     void await_resume() const noexcept {}
     bool due() const override { return world_->frameCount() > stamp_; }
 
 protected:
+    void waitIn(World& world) override {
+        world_ = &world;
+        stamp_ = world.frameCount();
+        world.nextFrameQueue().push(*this);
+    }
     World* world_ = nullptr;
     std::uint64_t stamp_ = 0;
 };
@@ -46,15 +51,14 @@ protected:
 class SecondsAwaiter : public FrameAwaiter {
 public:
     explicit SecondsAwaiter(double seconds) : seconds_(seconds) {}
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        FrameAwaiter::await_suspend(h);
-        wakeAt_ = world_->time() + seconds_;
-        world_->timedQueue().push(*this);
-    }
     bool due() const override { return FrameAwaiter::due() && world_->time() + 1e-6 >= wakeAt_; }
 
 private:
+    void waitIn(World& world) override {
+        FrameAwaiter::waitIn(world);
+        wakeAt_ = world.time() + seconds_;
+        world.timedQueue().push(*this);
+    }
     double seconds_;
     double wakeAt_ = 0;
 };
@@ -63,46 +67,34 @@ class UntilAwaiter : public FrameAwaiter {
 public:
     // Like the other waits it always yields: the condition is first tested in the next frame.
     explicit UntilAwaiter(std::function<bool()> condition) : condition_(std::move(condition)) {}
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        FrameAwaiter::await_suspend(h);
-        world_->timedQueue().push(*this);
-    }
     bool due() const override { return FrameAwaiter::due() && condition_(); }
 
 private:
+    void waitIn(World& world) override {
+        FrameAwaiter::waitIn(world);
+        world.timedQueue().push(*this);
+    }
     std::function<bool()> condition_;
 };
 
-class EndOfFrameAwaiter : public WaitNode {
+class EndOfFrameAwaiter : public WorldAwaiter {
 public:
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        handle = h;
-        control = h.promise().control;
-        detail::worldOf(h).endOfFrameQueue().push(*this);
-    }
     void await_resume() const noexcept {}
+
+private:
+    void waitIn(World& world) override { world.endOfFrameQueue().push(*this); }
 };
 
 // Sends a request through the world's HTTP service; resumes with the answer in the frame loop.
-class HttpAwaiter : public WaitNode {
+class HttpAwaiter : public WorldAwaiter {
 public:
     explicit HttpAwaiter(platform::HttpRequest request) : request_(std::move(request)) {}
     ~HttpAwaiter() override;
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        handle = h;
-        control = h.promise().control;
-        send(detail::worldOf(h));
-    }
     platform::HttpResponse await_resume() { return std::move(response_); }
 
 private:
     friend class World;
-    void send(World& world);
+    void waitIn(World& world) override;  // sends the request
     platform::HttpRequest request_;
     platform::HttpResponse response_;
     World* world_ = nullptr;

@@ -28,7 +28,7 @@ void complete(const std::shared_ptr<PictureDecodeAwaiter::Link>& link, platform:
 
 }  // namespace
 
-void PictureDecodeAwaiter::start(World& world) {
+void PictureDecodeAwaiter::waitIn(World& world) {
     link_ = std::make_shared<Link>();
     link_->waiting = this;
     auto handOver = [post = world.poster(), link = link_](platform::DecodedPicture decoded) {

@@ -15,23 +15,16 @@ struct DecodeResult {
     std::string error;   // why they were
 };
 
-class PictureDecodeAwaiter : public WaitNode {
+class PictureDecodeAwaiter : public WorldAwaiter {
 public:
     explicit PictureDecodeAwaiter(std::string bytes) : bytes_(std::move(bytes)) {}
     ~PictureDecodeAwaiter() override;
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        handle = h;
-        control = h.promise().control;
-        start(detail::worldOf(h));
-    }
     DecodeResult await_resume() { return std::move(result_); }
 
     struct Link;  // what the decoder's answer finds its way back by
 
 private:
-    void start(World& world);
+    void waitIn(World& world) override;  // hands the bytes to the decoder
     std::string bytes_;
     DecodeResult result_;
     std::shared_ptr<Link> link_;
