@@ -87,6 +87,7 @@ void SceneObject::noteAdded(Behaviour& b) {
 }
 
 int SceneObject::send(std::string_view message, const Arg& arg) {
+    world_->requireFrameThread("SceneObject::send");
     int receivers = 0;
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour& b = *behaviours_[i];
@@ -102,6 +103,7 @@ int SceneObject::send(std::string_view message, const Arg& arg) {
 }
 
 TaskHandle SceneObject::start(Task<> task) {
+    world_->requireFrameThread("SceneObject::start");
     if (!task.h_) return {};
     auto& promise = task.h_.promise();
     auto control = std::make_shared<detail::TaskControl>();

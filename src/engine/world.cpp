@@ -1,6 +1,7 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/awaitables.hpp"
@@ -26,7 +27,14 @@ void World::registerScene(const std::string& name, SceneBuilder builder) { scene
 
 bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
+void World::refuseOffFrameThread(const char* what) {
+    throw std::logic_error(std::string(what) +
+                           " called off the world's frame thread; hand the work to the frame loop with world.poster() "
+                           "(engine/handover.hpp)");
+}
+
 void World::loadScene(const std::string& name) {
+    requireFrameThread("World::loadScene");
     if (!hasScene(name)) {
         logError("scene " + name + " does not exist; the current scene stays");
         return;
@@ -35,6 +43,7 @@ void World::loadScene(const std::string& name) {
 }
 
 void World::loadSceneNow(const std::string& name) {
+    requireFrameThread("World::loadSceneNow");
     if (inFrame_) {
         logError("loadSceneNow(" + name + ") called during a frame; use loadScene: " + name +
                  " loads at the end of this frame instead");
@@ -63,6 +72,7 @@ void World::replaceScene(const std::string& name) {
 // ---- objects
 
 SceneObject& World::create(std::string name, SceneObject* parent) {
+    requireFrameThread("World::create");
     auto o = std::make_shared<SceneObject>(*this, std::move(name));
     o->awake_ = true;
     o->setParent(parent);
@@ -71,6 +81,7 @@ SceneObject& World::create(std::string name, SceneObject* parent) {
 }
 
 SceneObject& World::createTemplate(std::string name) {
+    requireFrameThread("World::createTemplate");
     auto o = std::make_shared<SceneObject>(*this, std::move(name));
     o->template_ = true;
     templates_.push_back(o);
@@ -98,6 +109,7 @@ public:
 }  // namespace
 
 SceneObject& World::instantiate(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent) {
+    requireFrameThread("World::instantiate");
     CopyMap map;
     std::vector<std::pair<const SceneObject*, SceneObject*>> order;  // parents before children
     std::function<SceneObject&(const SceneObject&, SceneObject*)> copyTree = [&](const SceneObject& from, SceneObject* to) -> SceneObject& {
@@ -138,6 +150,7 @@ SceneObject& World::instantiate(const SceneObject& original, Vec3 position, Quat
 }
 
 void World::destroy(SceneObject& object) {
+    requireFrameThread("World::destroy");
     object.destroyPending_ = true;
     destroyRequested_ = true;
 }
@@ -380,7 +393,7 @@ void World::completeHttp(std::uint64_t ticket, platform::HttpResponse response) 
     resumeWaiting(*a);
 }
 
-void HttpAwaiter::send(World& world) {
+void HttpAwaiter::waitIn(World& world) {
     world_ = &world;
     ticket_ = world.nextHttpTicket();
     world.registerHttp(ticket_, this);

@@ -8,12 +8,17 @@
 //  4. tasks waiting for the next frame, for seconds or for a condition; physics contacts;
 //  5. the GUI pass;
 //  6. tasks waiting for the end of the frame; removal of destroyed objects; a requested scene load.
+//
+// A World belongs to the thread that made it, its frame thread: making, destroying and
+// loading there only, and so for starting tasks and sending messages on its objects. Another
+// thread hands its work over with poster().
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -121,6 +126,11 @@ public:
     ScreenSize& screen() { return screen_; }
 
     Poster poster() const { return Poster(handOver_); }
+    // Throws std::logic_error, naming `what` and the way back through poster(), when called
+    // off the frame thread. One comparison of thread ids: cheap enough for every build.
+    void requireFrameThread(const char* what) const {
+        if (std::this_thread::get_id() != frameThread_) [[unlikely]] refuseOffFrameThread(what);
+    }
     Input& input() { return input_; }
     Physics& physics() { return physics_; }
 
@@ -143,6 +153,7 @@ public:
     void listPhysical(SceneObject& object);
 
 private:
+    [[noreturn]] static void refuseOffFrameThread(const char* what);
     void removeObject(SceneObject& object);
     void runStarts();
     // Calls `hook` on every started, enabled behaviour with that hook of the live, active
@@ -156,6 +167,7 @@ private:
     void replaceScene(const std::string& name);
     void inputStep();
 
+    std::thread::id frameThread_ = std::this_thread::get_id();
     Services services_;
     Settings settings_;
     std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();

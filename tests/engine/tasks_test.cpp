@@ -94,6 +94,26 @@ TEST_F(TaskWorld, UntilWaitsForItsCondition) {
     EXPECT_TRUE(done);
 }
 
+// A wait that is not due yet keeps its place ahead of one that was resumed and waits again,
+// so that when both are due they resume in the order they first waited.
+TEST_F(TaskWorld, AWaitNotYetDueStaysAheadOfOneThatWaitsAgain) {
+    std::string order;
+    auto later = [&]() -> Task<> {
+        co_await seconds(0.04);  // due in the third frame
+        order += 'L';
+    };
+    auto everyFrame = [&]() -> Task<> {
+        for (;;) {
+            co_await seconds(0);
+            order += 'E';
+        }
+    };
+    owner.start(later());
+    owner.start(everyFrame());
+    world.stepFrames(3);
+    EXPECT_EQ(order, "EELE");
+}
+
 TEST_F(TaskWorld, HttpAnswerResumesInTheFrameLoop) {
     std::string body;
     auto task = [&]() -> Task<> {
@@ -110,16 +130,30 @@ TEST_F(TaskWorld, HttpAnswerResumesInTheFrameLoop) {
 }
 
 // The owner goes while its task waits: the task's frame is gone and nothing runs later.
-class OwnerDestroyed : public TaskWorld, public ::testing::WithParamInterface<int> {};
+namespace {
+enum class Wait { http, seconds, nextFrame, until };
+const char* nameOf(Wait w) {
+    switch (w) {
+        case Wait::http: return "http";
+        case Wait::seconds: return "seconds";
+        case Wait::nextFrame: return "nextFrame";
+        case Wait::until: return "until";
+    }
+    return "?";
+}
+void PrintTo(Wait w, std::ostream* os) { *os << nameOf(w); }
+}  // namespace
+
+class OwnerDestroyed : public TaskWorld, public ::testing::WithParamInterface<Wait> {};
 
 TEST_P(OwnerDestroyed, WhileItsTaskWaits) {
     int resumes = 0;
-    auto task = [&](int kind) -> Task<> {
+    auto task = [&](Wait kind) -> Task<> {
         for (;;) {
-            if (kind == 0) (void)co_await http(get("http://x/late"));
-            if (kind == 1) co_await seconds(1);
-            if (kind == 2) co_await nextFrame();
-            if (kind == 3) co_await until([] { return true; });
+            if (kind == Wait::http) (void)co_await http(get("http://x/late"));
+            if (kind == Wait::seconds) co_await seconds(1);
+            if (kind == Wait::nextFrame) co_await nextFrame();
+            if (kind == Wait::until) co_await until([] { return true; });
             ++resumes;
         }
     };
@@ -127,7 +161,7 @@ TEST_P(OwnerDestroyed, WhileItsTaskWaits) {
     world.destroy(owner);
     world.step(1.f / 60);  // removal at the end of this frame
     int before = resumes;
-    if (GetParam() == 0) {
+    if (GetParam() == Wait::http) {
         EXPECT_TRUE(fakeHttp.sent.back().cancelled);
         fakeHttp.sent.back().done(FakeHttp::ok("late"));  // as a backend racing the cancel might
     }
@@ -136,7 +170,8 @@ TEST_P(OwnerDestroyed, WhileItsTaskWaits) {
     EXPECT_EQ(world.find("owner"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, OwnerDestroyed, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Waits, OwnerDestroyed, ::testing::Values(Wait::http, Wait::seconds, Wait::nextFrame, Wait::until),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 TEST_F(TaskWorld, LateHttpAnswerAfterOwnerGoneIsDropped) {
     bool resumed = false;
