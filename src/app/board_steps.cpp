@@ -7,10 +7,6 @@
 
 namespace kest::app {
 
-bool isBoardVerb(std::string_view verb) {
-    return verb == "choose" || verb == "choose2" || verb == "type" || verb == "submit";
-}
-
 std::optional<DriverStep> typeStep(const std::string& line, int lineNumber) {
     std::string_view rest = line;
     if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);  // a line end, not text

@@ -14,8 +14,6 @@
 
 namespace kest::app {
 
-bool isBoardVerb(std::string_view verb);
-
 // The step for a raw script line when it is a `type` line (which keeps its "#"), else none.
 std::optional<DriverStep> typeStep(const std::string& line, int lineNumber);
 
