@@ -273,14 +273,16 @@ TEST(OutboxKill, KilledAtAnyMomentOfTheResultStageNoWriteIsReceivedTwiceOrLost) 
     CountingServer server(seed);
     std::vector<Round> rounds(kRounds);
     std::atomic<int> next = 0;
+    std::atomic<bool> failing = false;  // a round went wrong: the others stay unplayed
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&, w] {
             std::mt19937 random(seed + unsigned(w));
-            for (int r; (r = next++) < kRounds;) {
+            for (int r; !failing && (r = next++) < kRounds;) {
                 const auto longest = r % 2 ? kEarlyKill : kLateKill;
                 const std::chrono::milliseconds delay(std::uniform_int_distribution<int>(0, int(longest.count()))(random));
                 rounds[r] = playRound(r + 1, server.base(), delay);
+                if (!rounds[r].failures.empty()) failing = true;
             }
         });
     }
@@ -293,9 +295,11 @@ TEST(OutboxKill, KilledAtAnyMomentOfTheResultStageNoWriteIsReceivedTwiceOrLost) 
         EXPECT_EQ(count, 1) << write.first << " " << write.second << " was received " << count << " times";
         received[{roundOf(write.second), write.first}][write.second] = count;
     }
-    int killed = 0, killedBeforeRecording = 0, recorded = 0, once = 0, unknownReceived = 0, unknownNot = 0;
+    int played = 0, killed = 0, killedBeforeRecording = 0, recorded = 0, once = 0, unknownReceived = 0, unknownNot = 0;
     int queuedAtKill = 0, sendingAtKill = 0;
     for (const auto& round : rounds) {
+        if (round.id == 0) continue;  // unplayed
+        ++played;
         for (const auto& f : round.failures) ADD_FAILURE() << f;
         killed += round.killed;
         killedBeforeRecording += round.recorded < int(kWrites.size());
@@ -322,7 +326,7 @@ TEST(OutboxKill, KilledAtAnyMomentOfTheResultStageNoWriteIsReceivedTwiceOrLost) 
         }
     }
     for (const auto& [key, bodies] : received) ADD_FAILURE() << "a write of no round's: " << key.second << " " << key.first;
-    std::cout << "outbox kill campaign (seed " << seed << "): " << kRounds << " rounds, " << killed
+    std::cout << "outbox kill campaign (seed " << seed << "): " << played << " rounds, " << killed
               << " killed during the stage, " << killedBeforeRecording << " killed before all its writes were recorded, "
               << sendingAtKill << " writes being sent and " << queuedAtKill << " queued at a kill; "
               << recorded << " writes recorded: " << once << " received once, " << unknownReceived + unknownNot
