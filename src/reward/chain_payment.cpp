@@ -98,7 +98,7 @@ RecordedPayment recordPayment(engine::World& world, const std::string& rpcUrl,
 engine::Task<PaymentOutcome> trackPayment(engine::World& world, ChainPayment payment, PaymentStep first,
                                           PaymentEvents events) {
     auto& requests = net::Requests::Instance(world);
-    const std::string what = "the chain payment of " + payment.group + " (" + payment.txHash + ")";
+    const std::string what = "the payment of " + payment.group + " (" + payment.txHash + ")";
     net::Backoff pause(1, 30);
     // Bytes recorded by an earlier visit or run may have left already.
     PaymentHistory history{.mayHaveArrived = first != PaymentStep::Send};

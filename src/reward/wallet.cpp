@@ -116,6 +116,7 @@ engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOr
     auto wei = tokensToWei(order.amount);
     if (!wei) co_return failure("not an amount of tokens: \"" + order.amount + "\"");
 
+    logLine("wallet: signing " + order.amount + " tokens to " + order.toAddress + " for " + order.group);
     auto slot = answerSlot<platform::SignedTransfer>();
     {
         std::string keyText = walletKey(world);

@@ -40,7 +40,7 @@ TransactionLookUp receiptState(const RpcAnswer& answer) {
     auto status = eth::u256FromQuantity(receipt["status"].get<std::string>());
     if (!status) return noAnswer(answer, "eth_getTransactionReceipt");
     return *status == eth::u256(1) ? TransactionLookUp{State::Succeeded, {}}
-                                   : TransactionLookUp{State::Reverted, "mined with receipt status " +
+                                   : TransactionLookUp{State::Reverted, "receipt status " +
                                                                             receipt["status"].get<std::string>()};
 }
 
