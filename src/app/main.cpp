@@ -1,10 +1,11 @@
-// kest: the client program, and `kest prefs` for its preference store.
+// kest: the client program, and `kest prefs` and `kest outbox list` for its stores.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/client.hpp"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace kest;
+
 std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested = true; }
@@ -32,12 +35,9 @@ std::optional<std::string> environment(const std::string& name) {
     return v ? std::optional<std::string>(v) : std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace kest;
-    app::CommandLine cl;
-    app::AppSettings settings;
+// Reads the command line and the settings it leads to; the exit code when the program ends
+// here (help, the version, a command line or settings it cannot use).
+std::optional<int> readArguments(int argc, char** argv, app::CommandLine& cl, app::AppSettings& settings) {
     try {
         cl = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (cl.mode == app::CommandLine::Mode::Help) {
@@ -54,62 +54,89 @@ int main(int argc, char** argv) {
         std::cout << "kest " << settings.client.version << "\n";
         return 0;
     }
-    if (!cl.logFile.empty()) setLogSink(timestampedSink(cl.logFile));
+    return std::nullopt;
+}
 
-    try {
-        if (cl.mode == app::CommandLine::Mode::Prefs) return app::runPrefsCommand(*app::openPrefs(settings), cl.prefsArgs, std::cout, std::cerr);
-        if (cl.mode == app::CommandLine::Mode::Outbox) return app::listOutbox(*app::openOutbox(settings), std::cout);
+// `kest prefs …` and `kest outbox list` work on the stores and end; other modes run the client.
+std::optional<int> runStoreCommand(const app::CommandLine& cl, const app::AppSettings& settings) {
+    if (cl.mode == app::CommandLine::Mode::Prefs)
+        return app::runPrefsCommand(*app::openPrefs(settings), cl.prefsArgs, std::cout, std::cerr);
+    if (cl.mode == app::CommandLine::Mode::Outbox) return app::listOutbox(*app::openOutbox(settings), std::cout);
+    return std::nullopt;
+}
 
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-        std::vector<app::DriverStep> script;
-        if (!cl.driveScript.empty()) {
-            std::ifstream in(cl.driveScript);
-            if (!in) throw std::runtime_error("cannot read the driver script " + cl.driveScript);
-            std::stringstream text;
-            text << in.rdbuf();
-            script = app::parseDriverScript(text.str());
-        }
-        app::Client client(settings);
-        std::shared_ptr<app::DriverStatus> driven;
-        if (!cl.driveScript.empty()) driven = app::startDriver(client.world(), std::move(script));
-        auto started = std::chrono::steady_clock::now();
-        auto keepRunning = [&] {
-            if (stopRequested || client.system().quitRequested()) return false;
-            if (driven && *driven != app::DriverStatus::Running) return false;
-            if (cl.runFor < 0) return true;
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < cl.runFor;
-        };
-        client.world().loadSceneNow(scenes::kFirstScene);
-        // A driven run passes only when its script has passed.
-        auto exitCode = [&](int code) {
-            if (driven && *driven != app::DriverStatus::Passed) {
-                if (*driven == app::DriverStatus::Running) logError("driver: FAILED: the run ended before the script");
-                return 1;
-            }
-            return code;
-        };
-        if (cl.headless) {
-            app::runHeadless(client.world(), keepRunning, [&] { client.beforeFrame({}); });
-            return exitCode(0);
-        }
+std::vector<app::DriverStep> readDriverScript(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read the driver script " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return app::parseDriverScript(text.str());
+}
+
+// A driven run passes only when its script has passed.
+int drivenExitCode(const std::shared_ptr<app::DriverStatus>& driven, int code) {
+    if (!driven || *driven == app::DriverStatus::Passed) return code;
+    if (*driven == app::DriverStatus::Running) logError("driver: FAILED: the run ended before the script");
+    return 1;
+}
+
 #ifdef KEST_WITH_WINDOW
-        render::WindowOptions window;
-        window.renderer = cl.renderer == "gl"         ? render::RendererChoice::Gl
-                          : cl.renderer == "software" ? render::RendererChoice::Software
-                                                      : render::RendererChoice::Auto;
-        window.width = cl.windowWidth;
-        window.height = cl.windowHeight;
-        window.screenshotPath = cl.screenshotPath;
-        if (!cl.screenshotPath.empty()) window.screenshotAfter = cl.screenshotAfter;
-        window.beforeFrame = [&](const render::HostWindow& host) {
-            client.beforeFrame({host.x11Window, host.width, host.height});
-        };
-        return exitCode(render::runWindow(client.world(), window, keepRunning));
-#else
-        std::cerr << "kest: built without the window; run with --headless\n";
-        return 2;
+render::WindowOptions windowOptions(const app::CommandLine& cl, app::Client& client) {
+    render::WindowOptions window;
+    window.renderer = cl.renderer == "gl"         ? render::RendererChoice::Gl
+                      : cl.renderer == "software" ? render::RendererChoice::Software
+                                                  : render::RendererChoice::Auto;
+    window.width = cl.windowWidth;
+    window.height = cl.windowHeight;
+    window.screenshotPath = cl.screenshotPath;
+    if (!cl.screenshotPath.empty()) window.screenshotAfter = cl.screenshotAfter;
+    window.beforeFrame = [&client](const render::HostWindow& host) {
+        client.beforeFrame({host.x11Window, host.width, host.height});
+    };
+    return window;
+}
 #endif
+
+// Runs the client, headless or in its window, until it is asked to end, --run-for has passed
+// or the driver script has ended.
+int runClient(const app::CommandLine& cl, const app::AppSettings& settings) {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::vector<app::DriverStep> script;
+    if (!cl.driveScript.empty()) script = readDriverScript(cl.driveScript);
+    app::Client client(settings);
+    std::shared_ptr<app::DriverStatus> driven;
+    if (!cl.driveScript.empty()) driven = app::startDriver(client.world(), std::move(script));
+    auto started = std::chrono::steady_clock::now();
+    auto keepRunning = [&] {
+        if (stopRequested || client.system().quitRequested()) return false;
+        if (driven && *driven != app::DriverStatus::Running) return false;
+        if (cl.runFor < 0) return true;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < cl.runFor;
+    };
+    client.world().loadSceneNow(scenes::kFirstScene);
+    if (cl.headless) {
+        app::runHeadless(client.world(), keepRunning, [&] { client.beforeFrame({}); });
+        return drivenExitCode(driven, 0);
+    }
+#ifdef KEST_WITH_WINDOW
+    return drivenExitCode(driven, render::runWindow(client.world(), windowOptions(cl, client), keepRunning));
+#else
+    std::cerr << "kest: built without the window; run with --headless\n";
+    return 2;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::CommandLine cl;
+    app::AppSettings settings;
+    if (auto exitCode = readArguments(argc, argv, cl, settings)) return *exitCode;
+    if (!cl.logFile.empty()) setLogSink(timestampedSink(cl.logFile));
+    try {
+        if (auto exitCode = runStoreCommand(cl, settings)) return *exitCode;
+        return runClient(cl, settings);
     } catch (const std::exception& e) {
         logError(std::string("kest: ") + e.what());
         return 1;
