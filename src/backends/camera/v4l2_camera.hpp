@@ -4,11 +4,18 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/camera.hpp"
 
 namespace kest::backends {
+
+namespace v4l2 {
+class Converter;
+class MappedBuffers;
+struct Formats;
+}  // namespace v4l2
 
 class V4l2Camera : public platform::Camera {
 public:
@@ -30,6 +37,11 @@ public:
 
 private:
     void capture(int fd, std::string device, int width, int height);
+    // Negotiates a format, maps the buffers and streams; returns what failed, or empty after stop().
+    std::string stream(int fd, int width, int height);
+    // Publishes each converted frame until stop(); returns what failed, or empty.
+    std::string publishFrames(int fd, v4l2::Converter& convert, const v4l2::Formats& formats,
+                              const v4l2::MappedBuffers& buffers);
 
     Options options_;
     std::atomic<bool> playing_{false};
