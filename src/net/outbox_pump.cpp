@@ -111,6 +111,7 @@ Posted Requests::record(OutboxEntry entry) {
 }
 
 platform::OutboxWrite Requests::mark(WriteId id, WriteState state, const std::string& note) {
+    load();
     OutboxEntry* entry = find(id);
     if (!entry) return {"no such entry"};
     // This run goes by the state in memory; a store that lags behind (a full disk) leaves the
@@ -121,6 +122,7 @@ platform::OutboxWrite Requests::mark(WriteId id, WriteState state, const std::st
 }
 
 void Requests::forget(WriteId id, const std::string& why) {
+    load();
     OutboxEntry* entry = find(id);
     if (!entry) return;
     logLine("outbox: " + describe(*entry) + " forgotten: " + why);

@@ -53,21 +53,24 @@ bool Requests::sessionUsable() const {
     return !isRefused(world().services().prefs->get(prefkey::cookie));
 }
 
-int Requests::waiting() const {
+int Requests::waiting() {
+    load();
     int count = 0;
     for (const auto& e : entries_)
         count += e.state == WriteState::Queued && !e.note.empty() && writeEndpointOfPath(e.endpoint).has_value();
     return count;
 }
 
-std::vector<platform::OutboxEntry> Requests::unknown() const {
+std::vector<platform::OutboxEntry> Requests::unknown() {
+    load();
     std::vector<platform::OutboxEntry> found;
     for (const auto& e : entries_)
         if (e.state == WriteState::Unknown) found.push_back(e);
     return found;
 }
 
-bool Requests::unsettled(const std::string& group) const {
+bool Requests::unsettled(const std::string& group) {
+    load();
     for (const auto& e : entries_) {
         auto endpoint = writeEndpointOfPath(e.endpoint);
         if (e.group == group && endpoint && settlesMission(*endpoint)) return true;

@@ -88,16 +88,19 @@ public:
     Posted record(platform::OutboxEntry entry);
     platform::OutboxWrite mark(WriteId id, platform::WriteState state, const std::string& note);
 
-    // ---- what the screens say
+    // ---- what the screens say (each reads the outbox first, if that has not happened yet)
     // Writes held back: they never reached the server and wait for the next try, wait for a new
     // session, or were left queued by an earlier run. A write on its way is not counted.
-    int waiting() const;
+    int waiting();
     // Writes whose outcome is unknown, oldest first; the chain's transfers among them.
-    std::vector<platform::OutboxEntry> unknown() const;
+    std::vector<platform::OutboxEntry> unknown();
     // Whether a reward or the end of `group`'s mission is waiting or unknown.
-    bool unsettled(const std::string& group) const;
+    bool unsettled(const std::string& group);
     // The entries of the outbox as they are now.
-    const std::vector<platform::OutboxEntry>& entries() const { return entries_; }
+    const std::vector<platform::OutboxEntry>& entries() {
+        load();
+        return entries_;
+    }
 
     // ---- the session
     // Whether `cookie` is the one the server last answered 401 to.
