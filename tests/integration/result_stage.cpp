@@ -42,7 +42,7 @@ void say(const std::string& line) {
 }
 
 // Whether a write of the outbox may still go: queued, or on its way.
-bool anyWaiting(const net::Requests& requests) {
+bool anyWaiting(net::Requests& requests) {
     for (const auto& e : requests.entries())
         if (e.state != platform::WriteState::Unknown) return true;
     return false;

@@ -49,6 +49,7 @@ TEST_F(RewardScreenTest, ALevelUpShowsItsTextsStarsBadgeAndFireworks) {
     ASSERT_TRUE(window);
     runFrames(world, *window, 2);
     answer("sendRewards", R"({"retCode":0,"data":{"transaction_id":"0x1"}})");
+    runFrames(world, *window, 2);  // the end leaves once the payout is answered
     answer("endMsn", "{}");
     runFrames(world, *window, 2);
     net::SvrMemberInfo member;
