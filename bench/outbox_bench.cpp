@@ -1,12 +1,13 @@
 // What the durable outbox adds to a write: its record and state changes on a real SQLite file
 // (add, state "sending", remove: three synced commits), against the write itself, one POST
-// over loopback with curl to a local server, on a connection of its own as writes go, and on a
-// kept-alive one for comparison. Prints the ratio of the outbox's cost to the POST's.
+// over loopback with curl to a local server, on a connection of its own as writes go. Prints
+// the ratio of the outbox's cost to the POST's.
 //
 //   bench_outbox [--benchmark_...]   the file lives under $TMPDIR (or /tmp): put that on the
 //                                    disk whose sync cost is of interest
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <future>
@@ -17,7 +18,7 @@
 #include "backends/curl/curl_http.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
 #include "engine/log.hpp"
-#include "integration/raw_http_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace {
 
@@ -54,23 +55,29 @@ void OutboxRecordAndSettle(benchmark::State& state) {
 }
 BENCHMARK(OutboxRecordAndSettle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void LoopbackPost(benchmark::State& state, platform::Delivery delivery) {
-    testing::RawHttpServer server([](const testing::RawRequest&) { return testing::RawReply{.body = R"({"retCode":0})"}; });
+// The server's threads wait in a pool, as a real server's do: one started per connection would
+// cost the fresh connections more than the client does.
+void LoopbackPost(benchmark::State& state) {
+    testing::LoopbackServer server;
+    server.routes().Post(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"retCode":0})", "application/json");
+    });
+    server.start();
     backends::CurlHttp http;
-    const platform::HttpRequest request{.method = "POST", .url = server.base() + "api/app/v1/sendRewards", .body = kBody,
-                                        .contentType = "application/x-www-form-urlencoded", .delivery = delivery};
+    const platform::HttpRequest request{.method = "POST", .url = server.address("/api/app/v1/sendRewards"), .body = kBody,
+                                        .contentType = "application/x-www-form-urlencoded", .delivery = platform::Delivery::Once};
     for (auto _ : state) {
         std::promise<platform::HttpResponse> answer;
         http.send(request, [&answer](platform::HttpResponse r) { answer.set_value(std::move(r)); });
         if (!answer.get_future().get().error.empty()) state.SkipWithError("the POST failed");
     }
 }
-BENCHMARK_CAPTURE(LoopbackPost, Once, platform::Delivery::Once)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(LoopbackPost, Reusable, platform::Delivery::Reusable)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(LoopbackPost)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The console's lines, and the time per iteration of each benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> microseconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -83,14 +90,11 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.microseconds;
-    auto outbox = t.find("OutboxRecordAndSettle/real_time");
-    for (const char* post : {"LoopbackPost/Once/real_time", "LoopbackPost/Reusable/real_time"}) {
-        auto found = t.find(post);
-        if (outbox != t.end() && found != t.end() && found->second > 0)
-            std::cout << "outbox per write / " << post << ": " << outbox->second / found->second << "\n";
-    }
+    auto outbox = t.find("OutboxRecordAndSettle/real_time"), post = t.find("LoopbackPost/real_time");
+    if (outbox != t.end() && post != t.end() && post->second > 0)
+        std::cout << "the outbox's cost per write is " << outbox->second / post->second << " times a loopback POST's\n";
     benchmark::Shutdown();
 }
