@@ -14,6 +14,7 @@
 #include "backends/sqlite/sqlite_outbox.hpp"
 #include "engine/world.hpp"
 #include "integration/raw_http_server.hpp"
+#include "net/outcome.hpp"
 #include "net/requests.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
@@ -88,6 +89,7 @@ TEST(CurlWriteOnce, AWriteOnAConnectionOfItsOwnIsReceivedOnceWhereCurlSendsAReus
                                           .contentType = "application/x-www-form-urlencoded", .delivery = c.delivery});
         EXPECT_NE(write.error, "");
         EXPECT_FALSE(write.nothingSent) << "its bytes reached the server: " << write.error;
+        EXPECT_EQ(net::outcomeOf(write), net::Outcome::Unknown) << write.error;
         EXPECT_EQ(server.received("/write " + c.body), c.received);
     }
 }
