@@ -32,21 +32,19 @@ std::string describe(const OutboxEntry& e) { return e.endpoint + " of " + e.grou
 }  // namespace
 
 // A task waiting for one write's settlement; resumed in the frame after it.
-struct Requests::Waiter : engine::WaitNode {
+struct Requests::Waiter : engine::WorldAwaiter {
     Requests& requests;
     WriteId id;
     Reply reply;
     Waiter(Requests& r, WriteId i) : requests(r), id(i) {}
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        handle = h;
-        control = h.promise().control;
+    Reply await_resume() { return std::move(reply); }
+
+protected:
+    void waitIn(engine::World&) override {
         auto& list = requests.waiters_[id];
         if (!list) list = std::make_shared<engine::WaitList>();
         list->push(*this);
     }
-    Reply await_resume() { return std::move(reply); }
 };
 
 platform::OutboxStore* Requests::store() const { return world().services().outbox; }
@@ -97,6 +95,10 @@ Posted Requests::post(const Write& write) {
 Posted Requests::record(OutboxEntry entry) {
     load();
     entry.createdMs = std::chrono::duration_cast<std::chrono::milliseconds>(world().now().time_since_epoch()).count();
+    // A write that can leave at once is recorded as being sent: one synced commit instead of two
+    // before its first byte leaves.
+    const bool leavesNow = entry.state == WriteState::Queued && writeEndpointOfPath(entry.endpoint) && dueNow(entry);
+    if (leavesNow) entry.state = WriteState::Sending;
     auto added = store() ? store()->add(entry) : platform::OutboxAdded{.error = "there is no outbox"};
     if (!added) {
         logError("outbox: " + entry.endpoint + " of " + entry.group + " cannot be recorded (" + added.error +
@@ -106,7 +108,11 @@ Posted Requests::record(OutboxEntry entry) {
     entry.id = added.id;
     logLine("outbox: recorded " + describe(entry));
     entries_.push_back(std::move(entry));
-    sendDue();  // in the frame it was recorded in, as a request sent directly would be
+    // In the frame it was recorded in, as a request sent directly would be.
+    if (leavesNow) {
+        sending_.push_back(added.id);
+        object().start(Send(added.id));
+    }
     return {.id = added.id};
 }
 
@@ -127,6 +133,7 @@ void Requests::forget(WriteId id, const std::string& why) {
     if (!entry) return;
     logLine("outbox: " + describe(*entry) + " forgotten: " + why);
     drop(id);
+    settle(id, Reply{});  // a task still waiting for it learns that its outcome stays unknown
 }
 
 void Requests::drop(WriteId id) {
@@ -161,20 +168,23 @@ void Requests::settle(WriteId id, Reply reply) {
     waiters_.erase(found);
 }
 
+bool Requests::dueNow(const OutboxEntry& e) const {
+    if (!sessionUsable()) return false;
+    if (auto a = attempts_.find(e.id); a != attempts_.end() && a->second.dueAt > world().time()) return false;
+    if (!closesMission(*writeEndpointOfPath(e.endpoint))) return true;
+    // The end of a mission waits until the writes recorded before it in its group have left.
+    for (const auto& before : entries_) {
+        if (before.id == e.id || (e.id != 0 && before.id > e.id)) break;
+        if (before.group == e.group && before.state != WriteState::Unknown) return false;
+    }
+    return true;
+}
+
 const OutboxEntry* Requests::nextDue() const {
-    if (entries_.empty() || !sessionUsable()) return nullptr;
-    const double now = world().time();
     for (const auto& e : entries_) {
         if (e.state != WriteState::Queued || !writeEndpointOfPath(e.endpoint)) continue;
         if (std::find(sending_.begin(), sending_.end(), e.id) != sending_.end()) continue;
-        if (auto a = attempts_.find(e.id); a != attempts_.end() && a->second.dueAt > now) continue;
-        if (!closesMission(*writeEndpointOfPath(e.endpoint))) return &e;
-        bool earlierWaiting = false;
-        for (const auto& before : entries_) {
-            if (before.id >= e.id) break;
-            earlierWaiting |= before.group == e.group && before.state != WriteState::Unknown;
-        }
-        if (!earlierWaiting) return &e;
+        if (dueNow(e)) return &e;
     }
     return nullptr;
 }
@@ -207,8 +217,9 @@ Task<> Requests::Send(WriteId id) {
     const Endpoint endpoint = *writeEndpointOfPath(entry->endpoint);
     Attempts& attempts = attempts_[id];
     // Durable before any byte leaves: a kill from here on leaves it "sending", which the next
-    // start reads as unknown.
-    if (auto marked = mark(id, WriteState::Sending, "being sent"); !marked) {
+    // start reads as unknown. A write recorded as being sent is so already.
+    if (auto marked = entry->state == WriteState::Sending ? platform::OutboxWrite{} : mark(id, WriteState::Sending, "being sent");
+        !marked) {
         entry->state = WriteState::Queued;
         const double wait = attempts.pause.next(world().services().system->randomUnit());
         logError("outbox: " + describe(*entry) + " cannot be marked as being sent (" + marked.error +

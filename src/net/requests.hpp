@@ -120,6 +120,8 @@ private:
     bool sessionUsable() const;
     platform::OutboxStore* store() const;
     platform::OutboxEntry* find(WriteId id);
+    // Whether `entry` may leave now (a new one, not yet recorded, has id 0).
+    bool dueNow(const platform::OutboxEntry& entry) const;
     const platform::OutboxEntry* nextDue() const;
     engine::Task<> Pump();
     void sendDue();

@@ -44,7 +44,8 @@ public:
     // Records `entry` (its id is ignored); the id it was given, or why it was not recorded.
     virtual OutboxAdded add(const OutboxEntry& entry) = 0;
     virtual OutboxWrite setState(std::int64_t id, WriteState state, const std::string& note) = 0;
-    // An entry settled (answered, refused) or dismissed by the user.
+    // An entry settled (answered, refused) or dismissed by the user. Its removal may be lost
+    // with power before the next change is made durable; the entry then comes back as it was.
     virtual OutboxWrite remove(std::int64_t id) = 0;
     // Every stored entry, in id order.
     virtual std::vector<OutboxEntry> list() const = 0;

@@ -41,6 +41,13 @@ struct SqliteOutbox::Database {
         update = db.prepare("UPDATE outbox SET state = ?2, note = ?3 WHERE id = ?1");
         erase = db.prepare("DELETE FROM outbox WHERE id = ?1");
         all = db.prepare("SELECT id, endpoint, url, body, grp, created_ms, state, note FROM outbox ORDER BY id");
+        relaxed = db.prepare("PRAGMA synchronous = NORMAL");
+        strict = db.prepare("PRAGMA synchronous = FULL");
+    }
+
+    void setSynchronous(const Statement& pragma) {
+        StatementUse use(pragma);
+        use.step();
     }
 
     platform::OutboxWrite failed(const std::string& what) const {
@@ -50,7 +57,7 @@ struct SqliteOutbox::Database {
     }
 
     SqliteFile db;
-    Statement insert, update, erase, all;
+    Statement insert, update, erase, all, relaxed, strict;
 };
 
 SqliteOutbox::SqliteOutbox(const std::filesystem::path& file) : db_(std::make_unique<Database>(file)) {}
@@ -80,10 +87,18 @@ platform::OutboxWrite SqliteOutbox::setState(std::int64_t id, platform::WriteSta
 }
 
 platform::OutboxWrite SqliteOutbox::remove(std::int64_t id) {
-    StatementUse use(db_->erase);
-    use.bindInt(1, id);
-    if (use.step() != SQLITE_DONE) return db_->failed("remove entry " + std::to_string(id));
-    return {};
+    // Not synced on its own: should power fail before the next synced commit, the entry comes
+    // back as it was, "sending", which reads as unknown and is never sent again. That saves
+    // a sync on every answered write.
+    db_->setSynchronous(db_->relaxed);
+    platform::OutboxWrite result;
+    {
+        StatementUse use(db_->erase);
+        use.bindInt(1, id);
+        if (use.step() != SQLITE_DONE) result = db_->failed("remove entry " + std::to_string(id));
+    }
+    db_->setSynchronous(db_->strict);
+    return result;
 }
 
 std::vector<platform::OutboxEntry> SqliteOutbox::list() const {
