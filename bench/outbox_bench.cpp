@@ -1,5 +1,5 @@
 // What the durable outbox adds to a write: its record and state changes on a real SQLite file
-// (add, state "sending", remove: three synced commits), against the write itself, one POST
+// (recorded as being sent, removed once answered), against the write itself, one POST
 // over loopback with curl to a local server, on a connection of its own as writes go. Prints
 // the ratio of the outbox's cost to the POST's.
 //
@@ -40,20 +40,25 @@ private:
 
 const std::string kBody = "msn_id=12&points=10000000000000000000&account=0x358bBB252A5B3735e0E931B7e9c11C1789b684F5";
 
-void OutboxRecordAndSettle(benchmark::State& state) {
+// A write that leaves at once, as most do: recorded as being sent (one synced commit), then
+// removed once answered (not synced on its own). With `wait` it first waits in the queue, as a
+// write behind its mission's rewards or after a failed try does: one more synced commit.
+void OutboxRecordAndSettle(benchmark::State& state, bool wait) {
     setLogSink([](std::string_view, bool) {});
     TempFolder folder;
     backends::SqliteOutbox outbox(folder.path() / "outbox.db");
-    const platform::OutboxEntry entry{.endpoint = "api/app/v1/sendRewards", .url = "http://127.0.0.1/api/app/v1/sendRewards",
-                                      .body = kBody, .group = "mission 12", .createdMs = 1766620000123};
+    platform::OutboxEntry entry{.endpoint = "api/app/v1/sendRewards", .url = "http://127.0.0.1/api/app/v1/sendRewards",
+                                .body = kBody, .group = "mission 12", .createdMs = 1766620000123,
+                                .state = wait ? platform::WriteState::Queued : platform::WriteState::Sending};
     for (auto _ : state) {
         auto added = outbox.add(entry);
-        auto sending = outbox.setState(added.id, platform::WriteState::Sending, "being sent");
+        auto sending = wait ? outbox.setState(added.id, platform::WriteState::Sending, "being sent") : platform::OutboxWrite{};
         auto removed = outbox.remove(added.id);
         if (!added || !sending || !removed) state.SkipWithError("the outbox refused a change");
     }
 }
-BENCHMARK(OutboxRecordAndSettle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(OutboxRecordAndSettle, leaving_at_once, false)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(OutboxRecordAndSettle, queued_first, true)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The server's threads wait in a pool, as a real server's do: one started per connection would
 // cost the fresh connections more than the client does.
@@ -93,8 +98,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.microseconds;
-    auto outbox = t.find("OutboxRecordAndSettle/real_time"), post = t.find("LoopbackPost/real_time");
-    if (outbox != t.end() && post != t.end() && post->second > 0)
-        std::cout << "the outbox's cost per write is " << outbox->second / post->second << " times a loopback POST's\n";
+    auto post = t.find("LoopbackPost/real_time");
+    for (const char* path : {"leaving_at_once", "queued_first"}) {
+        auto outbox = t.find(std::string("OutboxRecordAndSettle/") + path + "/real_time");
+        if (outbox != t.end() && post != t.end() && post->second > 0)
+            std::cout << "the outbox's cost per write " << path << " is " << outbox->second / post->second
+                      << " times a loopback POST's\n";
+    }
     benchmark::Shutdown();
 }
