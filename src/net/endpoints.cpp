@@ -19,7 +19,6 @@ constexpr std::array endpointTable{
     EndpointRow{GetMsnList, "api/app/v1/getMsnList?app_version=2&act_id=", Always, false},
     EndpointRow{GetMsnInfo, "api/app/v1/getMsnInfo?msn_id=", OnlyWhenStored, false},
     EndpointRow{GetMemActInfo, "api/app/v1/getMemActInfo?act_id=", Always, false},
-    EndpointRow{GetMemActInfoForTrigger, "api/app/v1/getMemActInfo?act_id=", Never, false},
     EndpointRow{GetBalance, "api/app/v1/getBalance?account=", OnlyWhenStored, false},
     EndpointRow{EndMsn, "api/app/v1/endMsn", OnlyWhenStored, false},
     EndpointRow{AbortMsn, "api/app/v1/abortMsn", OnlyWhenStored, false},

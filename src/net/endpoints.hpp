@@ -19,7 +19,6 @@ enum class Endpoint {
     GetMsnList,
     GetMsnInfo,
     GetMemActInfo,
-    GetMemActInfoForTrigger,  // the QR trigger's member query, which sends no cookie
     GetBalance,
     EndMsn,
     AbortMsn,

@@ -30,7 +30,7 @@ Task<Reply> Requests::read(std::function<platform::HttpRequest()> build, ReadOpt
         platform::HttpResponse response = co_await engine::http(std::move(request));
         Outcome outcome = outcomeOf(response);
         if (outcome == Outcome::Answered) co_return Reply{outcome, std::move(response)};
-        if (outcome == Outcome::SessionExpired) {
+        if (outcome == Outcome::SessionExpired && options.peer == Peer::ActivityServer) {
             sessionExpired(url);
             co_return Reply{outcome, std::move(response)};
         }

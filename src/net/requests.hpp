@@ -30,6 +30,10 @@ struct Reply {
     platform::HttpResponse response;
 };
 
+// Who answers a read: a 401 of the activity server means its session has expired; another
+// server's (a trigger's tag server) is only a failed try.
+enum class Peer { ActivityServer, OtherServer };
+
 struct ReadOptions {
     // The log line of a failed try is this followed by the error text.
     std::string errorPrefix = "www error ";
@@ -37,6 +41,7 @@ struct ReadOptions {
     std::function<void()> onFailure;
     // Tries in all; 0 sends again until an answer comes or the owner ends.
     int tries = 0;
+    Peer peer = Peer::ActivityServer;
 };
 
 // A write to the activity server. Writes of a mission belong to `missionGroup(id)`: its end (or

@@ -97,7 +97,8 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
     // Named first: g++ 12 destroys lambdas and braced values inside a co_await expression twice.
     std::function<platform::HttpRequest()> build = [url] { return net::plainGet(url); };
     net::ReadOptions options{.errorPrefix = "TGR: www error ",
-                             .onFailure = [this] { object().start(ShowMessage(kTagServerDown, 0, 0)); }};
+                             .onFailure = [this] { object().start(ShowMessage(kTagServerDown, 0, 0)); },
+                             .peer = net::Peer::OtherServer};
     net::Reply reply = co_await net::Requests::Instance(world()).read(build, std::move(options));
     if (reply.outcome != net::Outcome::Answered) co_return;
     const platform::HttpResponse& answer = reply.response;

@@ -28,7 +28,6 @@ TEST(BuildRequest, CookieHeaderFollowsTheEndpointRule) {
         {Endpoint::GetActInfo, {}, {{"COOKIE", "laravel_session=s"}}},
         {Endpoint::Survey, {}, {{"COOKIE", "laravel_session=s"}}},
         {Endpoint::FbLogin, {}, {}},
-        {Endpoint::GetMemActInfoForTrigger, {}, {}},
     };
     for (const auto& c : cases) {
         const auto row = static_cast<int>(c.endpoint);
@@ -72,6 +71,31 @@ TEST(BuildRequest, AddressIsEscaped) {
     kest::testing::FakePrefs prefs;
     EXPECT_EQ(buildRequest("http://my server/", Endpoint::GetActInfo, "1", nullptr, prefs).url,
               "http://my%20server/api/app/v1/getActInfo?act_id=1");
+}
+
+// A write must never be sent twice by the transport; the outbox builds it again from what it
+// stored, with the cookie of the moment, byte for byte as the first build.
+TEST(BuildRequest, WritesGoOutOnceAndAStoredWriteIsBuiltAgainTheSame) {
+    kest::testing::FakePrefs prefs;
+    prefs.values["COOKIE"] = "laravel_session=s";
+    Form form;
+    form.add("msn_id", 7).add("points", "1");
+    for (Endpoint write : {Endpoint::EndMsn, Endpoint::AbortMsn, Endpoint::IncreaseTag, Endpoint::AddMemberInfoInActivity,
+                           Endpoint::SendRewards, Endpoint::Survey}) {
+        const auto built = buildRequest(domain, write, "", &form, prefs);
+        SCOPED_TRACE(built.url);
+        EXPECT_EQ(built.delivery, platform::Delivery::Once);
+        EXPECT_EQ(writeEndpointOfPath(endpointRow(write).path), write);
+        const auto again = storedWrite(built.url, write, built.body, prefs);
+        EXPECT_EQ(again.method, built.method);
+        EXPECT_EQ(again.body, built.body);
+        EXPECT_EQ(again.headers, built.headers);
+        EXPECT_EQ(again.contentType, built.contentType);
+        EXPECT_EQ(again.delivery, platform::Delivery::Once);
+    }
+    EXPECT_EQ(buildRequest(domain, Endpoint::FbLogin, "", &form, prefs).delivery, platform::Delivery::Reusable);
+    EXPECT_EQ(buildRequest(domain, Endpoint::GetMemActInfo, "1", nullptr, prefs).delivery, platform::Delivery::Reusable);
+    EXPECT_EQ(writeEndpointOfPath(endpointRow(Endpoint::FbLogin).path), std::nullopt);
 }
 
 TEST(PlainGet, HasNoHeadersAndAnEscapedAddress) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "flow/game_manager.hpp"
+#include "net/requests.hpp"
 #include "scenes/trigger_qr_scene.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_platform.hpp"
@@ -110,7 +111,8 @@ TEST_F(TgrQRTest, ApiModeRefusedTagReopensTheMissionPanel) {
 TEST_F(TgrQRTest, AFailingTagServerIsAskedAgainAfterGrowingPausesAndTheScreenSaysSo) {
     const platform::HttpResponse failures[] = {testing::FakeHttp::unsent(),
                                                testing::FakeHttp::failure("404 Not Found", 404),
-                                               testing::FakeHttp::failure("500 Internal Server Error", 500)};
+                                               testing::FakeHttp::failure("500 Internal Server Error", 500),
+                                               testing::FakeHttp::failure("401 Unauthorized", 401)};
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.error);
         open("api", "http://tags.example/tag");
@@ -131,6 +133,7 @@ TEST_F(TgrQRTest, AFailingTagServerIsAskedAgainAfterGrowingPausesAndTheScreenSay
         log.clear();
     }
     EXPECT_EQ(loginsOpened(), 0);
+    EXPECT_FALSE(net::Requests::Instance(world).isRefused(prefs.values["COOKIE"])) << "writes would wait for a sign-in";
 }
 
 TEST_F(TgrQRTest, BrokenTagAnswersEndTheLookUpAndLeaveTheWayBack) {
