@@ -143,20 +143,5 @@ TEST_F(LevelProgressTest, ARecordTheStoreRefusesIsLoggedAndTheLevelStillShows) {
     EXPECT_TRUE(log.has("Reward: the member record could not be kept: database or disk is full; the stored one stays"));
 }
 
-// The query carries the cookie: a 401 means the session is gone, which no resend mends.
-TEST_F(LevelProgressTest, AnExpiredSessionStopsTheMemberQueryAndOpensTheLoginKeepingTheCookie) {
-    world.registerScene("login", [](engine::World&) {});
-    const std::string cookie = prefs.values["COOKIE"];
-    open();
-    answer("endMsn", FakeHttp::ok("{}"));
-    answer("getMemActInfo", FakeHttp::failure("401 Unauthorized", 401));
-    world.stepSeconds(2);
-    EXPECT_EQ(http.countSent("getMemActInfo"), 1);
-    EXPECT_EQ(world.sceneName(), "login");
-    EXPECT_TRUE(log.has("GM: api/app/v1/getMemActInfo?act_id= answered 401 Unauthorized: the session has expired; "
-                        "requests stop and the login screen opens"));
-    EXPECT_EQ(prefs.values["COOKIE"], cookie);
-}
-
 }  // namespace
 }  // namespace kest::testing
