@@ -46,6 +46,15 @@ void HexBehaviour::SetColor(Color col) {
     majorCol = col;
 }
 
+// A mission whose results wait for the server says so on its board tile from the start.
+void HexBehaviour::SetMissionId(int mid) {
+    missionId = mid;
+    if (mid > 0 && net::Requests::Instance(world()).unsettled(net::missionGroup(mid))) {
+        object().stop(settlingTask);
+        settlingTask = object().start(UntilResultsSettled(countdown.get() ? countdown.get()->text : std::string()));
+    }
+}
+
 void HexBehaviour::SetCountDown(const std::string& timeleft) {
     if (missionId > 0 && net::Requests::Instance(world()).unsettled(net::missionGroup(missionId))) {
         object().stop(settlingTask);
@@ -73,6 +82,7 @@ void HexBehaviour::SetCountDown(const std::string& timeleft) {
 Task<> HexBehaviour::UntilResultsSettled(std::string timeleft) {
     if (auto* part = countDown.get()) part->setActive(true);
     if (auto* line = countdown.get()) line->text = kSettlingText;
+    logLine("tile of mission " + std::to_string(missionId) + ": " + kSettlingText + " (its results wait for the server)");
     const std::string group = net::missionGroup(missionId);
     while (net::Requests::Instance(world()).unsettled(group)) co_await engine::seconds(0.25);
     SetCountDown(timeleft);

@@ -34,7 +34,7 @@ public:
 
     // ---- setters
     void SetCenterPos(engine::Vec3 pos) { centerPos = pos; }
-    void SetMissionId(int mid) { missionId = mid; }
+    void SetMissionId(int mid);
     void SetActivityId(int aid) { activityId = aid; }
     void SetTopic(const std::string& topic);
     void SetTopicColor(engine::Color col);
