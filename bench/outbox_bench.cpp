@@ -6,7 +6,6 @@
 //   bench_outbox [--benchmark_...]   the file lives under $TMPDIR (or /tmp): put that on the
 //                                    disk whose sync cost is of interest
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,26 +16,13 @@
 
 #include "backends/curl/curl_http.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
+#include "backends/temp_folder.hpp"
 #include "engine/log.hpp"
 #include "support/loopback_server.hpp"
 
 namespace {
 
 using namespace kest;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kest-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 const std::string kBody = "msn_id=12&points=10000000000000000000&account=0x358bBB252A5B3735e0E931B7e9c11C1789b684F5";
 
@@ -45,7 +31,7 @@ const std::string kBody = "msn_id=12&points=10000000000000000000&account=0x358bB
 // write behind its mission's rewards or after a failed try does: one more synced commit.
 void OutboxRecordAndSettle(benchmark::State& state, bool wait) {
     setLogSink([](std::string_view, bool) {});
-    TempFolder folder;
+    testing::TempFolder folder;
     backends::SqliteOutbox outbox(folder.path() / "outbox.db");
     platform::OutboxEntry entry{.endpoint = "api/app/v1/sendRewards", .url = "http://127.0.0.1/api/app/v1/sendRewards",
                                 .body = kBody, .group = "mission 12", .createdMs = 1766620000123,

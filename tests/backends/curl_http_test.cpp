@@ -15,6 +15,7 @@
 #include <future>
 #include <set>
 
+#include "answer_of.hpp"
 #include "backends/curl/curl_http.hpp"
 #include "support/loopback_server.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using kest::backends::CurlHttp;
+using kest::testing::answerOf;
 using kest::platform::HeaderList;
 using kest::platform::HttpRequest;
 using kest::platform::HttpResponse;
@@ -195,17 +197,7 @@ protected:
 
     std::string url(const std::string& target) const { return server_.address(target); }
 
-    HttpResponse fetch(HttpRequest request, CurlHttp& http) {
-        auto answer = std::make_shared<std::promise<HttpResponse>>();
-        auto future = answer->get_future();
-        auto id = http.send(std::move(request), [answer](HttpResponse r) { answer->set_value(std::move(r)); });
-        if (future.wait_for(kPatience) != std::future_status::ready) {
-            http.cancel(id);
-            ADD_FAILURE() << "no answer in time";
-            return {};
-        }
-        return future.get();
-    }
+    HttpResponse fetch(HttpRequest request, CurlHttp& http) { return answerOf(http, std::move(request), kPatience); }
     HttpResponse fetch(HttpRequest request) { return fetch(std::move(request), *http_); }
 
     Seen lastSeen() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "answer_of.hpp"
 #include "backends/curl/curl_http.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
 #include "engine/world.hpp"
@@ -59,17 +60,7 @@ private:
     testing::RawHttpServer server_{[this](const RawRequest& r) { return answer(r); }};  // last: stops first
 };
 
-HttpResponse fetch(backends::CurlHttp& http, HttpRequest request) {
-    auto answer = std::make_shared<std::promise<HttpResponse>>();
-    auto future = answer->get_future();
-    auto id = http.send(std::move(request), [answer](HttpResponse r) { answer->set_value(std::move(r)); });
-    if (future.wait_for(kPatience) != std::future_status::ready) {
-        http.cancel(id);
-        ADD_FAILURE() << "no answer in time";
-        return {};
-    }
-    return future.get();
-}
+HttpResponse fetch(backends::CurlHttp& http, HttpRequest request) { return testing::answerOf(http, std::move(request), kPatience); }
 
 TEST(CurlWriteOnce, AWriteOnAConnectionOfItsOwnIsReceivedOnceWhereCurlSendsAReusedOneAgain) {
     HangingUpOnWrites server;

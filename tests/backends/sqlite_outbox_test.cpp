@@ -1,12 +1,9 @@
 #include "backends/sqlite/sqlite_outbox.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "full_disk.hpp"
 #include "support/log_capture.hpp"
 #include "temp_folder.hpp"
 
@@ -95,33 +92,19 @@ TEST_F(SqliteOutboxTest, AStateWordOfANewerClientReadsAsUnknown) {
 
 TEST_F(SqliteOutboxTest, ChangesOnAFullDiskReportFailureAndLeaveTheEntriesAsTheyWere) {
     const auto id = SqliteOutbox(file()).add(entry("api/app/v1/sendRewards", "msn_id=2")).id;
-    // A child whose files may not grow past 64 KiB stands in for a full disk.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int outcome = 1;
-        try {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit small{64 << 10, 64 << 10};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            kest::testing::LogCapture log;
-            SqliteOutbox outbox(file());
-            const std::string large(1 << 20, 'x');
-            auto added = outbox.add(entry("api/app/v1/survey", large));
-            auto changed = outbox.setState(id, WriteState::Unknown, large);
-            auto entries = outbox.list();
-            if (added || changed) outcome = 2;
-            else if (added.error.empty() || changed.error.empty() || log.errors().size() < 2) outcome = 3;
-            else if (entries.size() != 1 || entries[0].state != WriteState::Queued || !entries[0].note.empty()) outcome = 4;
-            else outcome = 0;
-        } catch (...) {
-        }
-        ::_exit(outcome);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: reported success, 3: no reason or log line, 4: entries changed, 1: threw";
+    const int outcome = kest::testing::onAFullDisk([&] {
+        kest::testing::LogCapture log;
+        SqliteOutbox outbox(file());
+        const std::string large(1 << 20, 'x');
+        auto added = outbox.add(entry("api/app/v1/survey", large));
+        auto changed = outbox.setState(id, WriteState::Unknown, large);
+        auto entries = outbox.list();
+        if (added || changed) return 2;
+        if (added.error.empty() || changed.error.empty() || log.errors().size() < 2) return 3;
+        if (entries.size() != 1 || entries[0].state != WriteState::Queued || !entries[0].note.empty()) return 4;
+        return 0;
+    });
+    EXPECT_EQ(outcome, 0) << "2: reported success, 3: no reason or log line, 4: entries changed, 1: threw";
     auto entries = SqliteOutbox(file()).list();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].state, WriteState::Queued);

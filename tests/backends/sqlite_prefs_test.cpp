@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <set>
 
 #include "backends/sqlite/sqlite_prefs.hpp"
+#include "full_disk.hpp"
 #include "support/log_capture.hpp"
 #include "temp_folder.hpp"
 
@@ -99,30 +99,16 @@ TEST_F(SqlitePrefsTest, ValueSurvivesAKillRightAfterSet) {
 
 TEST_F(SqlitePrefsTest, WriteOnAFullDiskReportsFailureAndKeepsTheOldValue) {
     { SqlitePrefs(file()).set("mbrInfo", "{\"level\":1}"); }
-    // A child whose files may not grow past 64 KiB stands in for a full disk.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int outcome = 1;
-        try {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit small{64 << 10, 64 << 10};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            kest::testing::LogCapture log;
-            SqlitePrefs prefs(file());
-            auto written = prefs.set("mbrInfo", std::string(1 << 20, 'x'));
-            if (written) outcome = 2;
-            else if (written.error.empty() || log.errors().empty()) outcome = 3;
-            else if (prefs.get("mbrInfo") != "{\"level\":1}") outcome = 4;
-            else outcome = 0;
-        } catch (...) {
-        }
-        ::_exit(outcome);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: reported success, 3: no reason or log line, 4: old value lost, 1: threw";
+    const int outcome = kest::testing::onAFullDisk([&] {
+        kest::testing::LogCapture log;
+        SqlitePrefs prefs(file());
+        auto written = prefs.set("mbrInfo", std::string(1 << 20, 'x'));
+        if (written) return 2;
+        if (written.error.empty() || log.errors().empty()) return 3;
+        if (prefs.get("mbrInfo") != "{\"level\":1}") return 4;
+        return 0;
+    });
+    EXPECT_EQ(outcome, 0) << "2: reported success, 3: no reason or log line, 4: old value lost, 1: threw";
     EXPECT_EQ(SqlitePrefs(file()).get("mbrInfo"), "{\"level\":1}");
 }
 
