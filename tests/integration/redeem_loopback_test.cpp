@@ -58,7 +58,7 @@ std::string difference(const std::string& a, const std::string& b) {
 
 constexpr const char* kQuestion = "您確認要用 2.5 ZEL兌換\n珍珠奶茶 ?";
 constexpr const char* kPaid = "兌換成功，您可領取\n珍珠奶茶";
-constexpr const char* kTwoAndAHalf = "2500000000000000000";
+constexpr const char* kTwoAndAHalfWithGas = "2500042000000000000";
 
 class RedeemLoopback : public ::testing::Test {
 protected:
@@ -128,7 +128,25 @@ protected:
         gm.actInfo.emplace().act_point_server = rpcUrl;
         world->loadSceneNow("Redeem");
     }
-    std::string paidToTheStoreSince(const std::string& before) { return difference(weiOf(server.chain(), kTeaStall), before); }
+
+    // The member's wallet, new in every test. Payments are counted from it: the stall's own
+    // balance also grows with what tests running beside this one pay it.
+    struct WalletState {
+        std::string wei;
+        std::uint64_t transactions = 0;
+    };
+    WalletState walletState() {
+        const std::string wallet = reward::walletAddress(*world);
+        const auto count = chainCall(server.chain(), "eth_getTransactionCount", {wallet, "latest"}).get<std::string>();
+        return {weiOf(server.chain(), wallet), *backends::eth::toUint64(*backends::eth::u256FromQuantity(count))};
+    }
+    // One transfer of the price left the wallet since `before`, with the gas of a plain
+    // transfer (21000 at 2 Gwei).
+    void expectPaidOnce(const WalletState& before) {
+        const WalletState now = walletState();
+        EXPECT_EQ(now.transactions - before.transactions, 1u) << "transfers sent from the wallet";
+        EXPECT_EQ(difference(before.wei, now.wei), kTwoAndAHalfWithGas);
+    }
 };
 
 TEST_F(RedeemLoopback, MemberScreenThenAGiftCodeRedeemedPaysTheStoreOnTheChain) {
@@ -149,11 +167,11 @@ TEST_F(RedeemLoopback, MemberScreenThenAGiftCodeRedeemedPaysTheStoreOnTheChain) 
     tap("Redeem");
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Redeem"; }));
     ASSERT_TRUE(runUntil([&] { return text("msgText") == kQuestion; })) << text("msgText");
-    const std::string before = weiOf(server.chain(), kTeaStall);
+    const WalletState before = walletState();
     tap("confirmBtn");
     ASSERT_TRUE(runUntil([&] { return text("msgText") == kPaid; })) << text("msgText");
     EXPECT_FALSE(world->find("confirmBtn")->activeSelf());
-    EXPECT_EQ(paidToTheStoreSince(before), kTwoAndAHalf);
+    expectPaidOnce(before);
     EXPECT_TRUE(outbox->list().empty());
 }
 
@@ -166,7 +184,7 @@ TEST_F(RedeemLoopback, ALostOrFailedAnswerToTheTransferNeitherPaysTwiceNorShowsA
             return method == "eth_sendRawTransaction" && before == 0 ? fault : ChainProxy::Action::Pass;
         });
         redeemAt(proxy.url());
-        const std::string before = weiOf(server.chain(), kTeaStall);
+        const WalletState before = walletState();
         bool saidFailed = false;
         auto watch = [&](const std::function<bool()>& done) {
             return runUntil([&] {
@@ -181,7 +199,7 @@ TEST_F(RedeemLoopback, ALostOrFailedAnswerToTheTransferNeitherPaysTwiceNorShowsA
         tap("confirmBtn");
         ASSERT_TRUE(watch([&] { return text("msgText") == kPaid; })) << text("msgText");
         EXPECT_FALSE(saidFailed);
-        EXPECT_EQ(paidToTheStoreSince(before), kTwoAndAHalf);
+        expectPaidOnce(before);
         EXPECT_EQ(proxy.passed("eth_sendRawTransaction"), 1);
         EXPECT_EQ(proxy.seen("eth_chainId"), 1);  // one signing
         EXPECT_TRUE(outbox->list().empty());
@@ -199,7 +217,7 @@ TEST_F(RedeemLoopback, APaymentUndecidedWhenTheClientStopsIsTrackedAfterTheResta
         return method == "eth_getTransactionByHash" ? ChainProxy::Action::Refuse503 : ChainProxy::Action::Pass;
     });
     redeemAt(proxy.url());
-    const std::string before = weiOf(server.chain(), kTeaStall);
+    const WalletState before = walletState();
     tap("confirmBtn");
     ASSERT_TRUE(runUntil([&] { return proxy.seen("eth_getTransactionByHash") >= 2; }));
     EXPECT_TRUE(text("msgText").starts_with("已送出，等待確認…")) << text("msgText");
@@ -218,7 +236,7 @@ TEST_F(RedeemLoopback, APaymentUndecidedWhenTheClientStopsIsTrackedAfterTheResta
     ASSERT_TRUE(runUntil([&] { return text("msgText") == kPaid; })) << text("msgText");
     EXPECT_EQ(proxy.seen("eth_chainId"), signings);
     EXPECT_EQ(proxy.passed("eth_sendRawTransaction"), 1);
-    EXPECT_EQ(paidToTheStoreSince(before), kTwoAndAHalf);
+    expectPaidOnce(before);
     EXPECT_TRUE(outbox->list().empty());
 }
 
