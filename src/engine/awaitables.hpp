@@ -1,7 +1,9 @@
 #pragma once
-// What a frame task can wait for: co_await nextFrame(), seconds(s), endOfFrame(), until(pred)
-// and http(request). Each awaiter links itself into a queue of its task's world and unlinks
-// when destroyed, so a task ended by its owner leaves nothing behind.
+// What a frame task can wait for: co_await nextFrame(), seconds(s), endOfFrame(), until(pred),
+// http(request) and, for any service that answers on a thread of its own, callback<T>(start)
+// (engine/callback.hpp). Each awaiter links itself into a queue of its task's world, or is
+// found through a link of its own, and unlinks when destroyed, so a task ended by its owner
+// leaves nothing behind.
 //
 // g++ 12 destroys some temporaries inside a co_await expression twice: braced initialisers
 // and implicitly converted arguments (a lambda into std::function, a literal into
@@ -9,28 +11,12 @@
 // type returned by a call: `co_await http(makeRequest())` is fine, `http({...})` is not.
 #include <functional>
 
-#include "engine/scene_object.hpp"
-#include "engine/scheduler.hpp"
+#include "engine/callback.hpp"
 #include "engine/world.hpp"
+#include "engine/world_awaiter.hpp"
 #include "platform/http.hpp"
 
 namespace kest::engine {
-
-// What every awaiter here shares: it always suspends, remembers the task it suspended and
-// then waits in that task's world in its own way.
-class WorldAwaiter : public WaitNode {
-public:
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        handle = h;
-        control = h.promise().control;
-        waitIn(h.promise().owner->world());
-    }
-
-protected:
-    virtual void waitIn(World& world) = 0;
-};
 
 // Resumes in a later frame, after the Update pass.
 class FrameAwaiter : public WorldAwaiter {
@@ -85,28 +71,29 @@ private:
     void waitIn(World& world) override { world.endOfFrameQueue().push(*this); }
 };
 
-// Sends a request through the world's HTTP service; resumes with the answer in the frame loop.
-class HttpAwaiter : public WorldAwaiter {
-public:
-    explicit HttpAwaiter(platform::HttpRequest request) : request_(std::move(request)) {}
-    ~HttpAwaiter() override;
-    platform::HttpResponse await_resume() { return std::move(response_); }
-
-private:
-    friend class World;
-    void waitIn(World& world) override;  // sends the request
-    platform::HttpRequest request_;
-    platform::HttpResponse response_;
-    World* world_ = nullptr;
-    std::uint64_t ticket_ = 0;
-    platform::RequestId requestId_ = 0;
-    bool waiting_ = false;
+// One request through the world's HTTP service, answered in the frame loop; a task that ends
+// first cancels it.
+struct HttpCall {
+    platform::HttpRequest request;
+    Cancel operator()(World& world, Done<platform::HttpResponse> done) {
+        platform::Http* service = world.services().http;
+        if (!service) {
+            platform::HttpResponse none;
+            none.error = "no HTTP service";
+            done(std::move(none));
+            return {};
+        }
+        platform::RequestId id = service->send(std::move(request), std::move(done));
+        return [service, id] { service->cancel(id); };
+    }
 };
 
 inline FrameAwaiter nextFrame() { return {}; }
 inline SecondsAwaiter seconds(double s) { return SecondsAwaiter(s); }
 inline UntilAwaiter until(std::function<bool()> condition) { return UntilAwaiter(std::move(condition)); }
 inline EndOfFrameAwaiter endOfFrame() { return {}; }
-inline HttpAwaiter http(platform::HttpRequest request) { return HttpAwaiter(std::move(request)); }
+inline CallbackAwaiter<platform::HttpResponse, HttpCall> http(platform::HttpRequest request) {
+    return callback<platform::HttpResponse>(HttpCall{std::move(request)});
+}
 
 }  // namespace kest::engine

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "engine/awaitables.hpp"
 #include "engine/elements.hpp"
 #include "engine/log.hpp"
 
@@ -379,43 +378,6 @@ void World::removeDestroyed() {
         o->children_.clear();
     }
     // Objects destroyed by OnDestroy hooks go in the next round.
-}
-
-// ---- HTTP
-
-void World::completeHttp(std::uint64_t ticket, platform::HttpResponse response) {
-    auto it = httpWaiting_.find(ticket);
-    if (it == httpWaiting_.end()) return;  // its task has ended: the late answer is dropped
-    HttpAwaiter* a = it->second;
-    httpWaiting_.erase(it);
-    a->waiting_ = false;
-    a->response_ = std::move(response);
-    resumeWaiting(*a);
-}
-
-void HttpAwaiter::waitIn(World& world) {
-    world_ = &world;
-    ticket_ = world.nextHttpTicket();
-    world.registerHttp(ticket_, this);
-    waiting_ = true;
-    // Answers arrive on any thread; the frame loop resumes the task with them.
-    auto handOver = [post = world.poster(), w = &world, t = ticket_](platform::HttpResponse r) {
-        post([w, t, r = std::move(r)]() mutable { w->completeHttp(t, std::move(r)); });
-    };
-    platform::Http* http = world.services().http;
-    if (!http) {
-        platform::HttpResponse none;
-        none.error = "no HTTP service";
-        handOver(std::move(none));
-        return;
-    }
-    requestId_ = http->send(request_, handOver);
-}
-
-HttpAwaiter::~HttpAwaiter() {
-    if (!waiting_ || !world_) return;
-    world_->unregisterHttp(ticket_);
-    if (auto* http = world_->services().http) http->cancel(requestId_);
 }
 
 }  // namespace kest::engine

@@ -28,11 +28,8 @@
 #include "engine/scene_object.hpp"
 #include "engine/scheduler.hpp"
 #include "engine/services.hpp"
-#include "platform/http.hpp"
 
 namespace kest::engine {
-
-class HttpAwaiter;
 
 class World {
 public:
@@ -138,10 +135,6 @@ public:
     WaitList& nextFrameQueue() { return nextFrame_; }
     WaitList& timedQueue() { return timed_; }
     WaitList& endOfFrameQueue() { return endOfFrame_; }
-    void registerHttp(std::uint64_t id, HttpAwaiter* awaiter) { httpWaiting_[id] = awaiter; }
-    void unregisterHttp(std::uint64_t id) { httpWaiting_.erase(id); }
-    void completeHttp(std::uint64_t ticket, platform::HttpResponse response);
-    std::uint64_t nextHttpTicket() { return ++lastHttpTicket_; }
     void noteFinishedTask(SceneObject& owner);
     std::uint64_t nextObjectId() { return ++lastObjectId_; }
     void queueStart(Behaviour& b);
@@ -185,12 +178,10 @@ private:
     bool inFrame_ = false;
     std::unordered_map<const void*, Ref<Behaviour>> singletons_;
     WaitList nextFrame_, timed_, endOfFrame_;
-    std::unordered_map<std::uint64_t, HttpAwaiter*> httpWaiting_;
     float deltaTime_ = 0;
     double time_ = 0;
     std::uint64_t frameCount_ = 0;
     std::uint64_t lastObjectId_ = 0;
-    std::uint64_t lastHttpTicket_ = 0;
     bool manualClock_ = false;
     std::chrono::system_clock::time_point manualStart_;
     std::function<void()> guiPass_;

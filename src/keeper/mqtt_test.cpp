@@ -2,14 +2,13 @@
 
 #include <arpa/inet.h>
 
-#include <deque>
 #include <cstdio>
-#include <mutex>
-#include <optional>
+#include <functional>
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "engine/world.hpp"
+#include "flow/frame_callback.hpp"
 #include "flow/game_manager.hpp"
 #include "keeper/light_message.hpp"
 #include "platform/system.hpp"
@@ -32,40 +31,27 @@ bool isNumericAddress(const std::string& text) {
 }  // namespace
 
 // What the network thread's callbacks reach: their own copies of the client, topics and uid,
-// and, under `lock`, what they hand to the frame loop. Never the keeper.
-struct mqttTest::Mailbox {
+// and the keeper's handlers wrapped for the frame loop, where they run in the next frame and
+// only while the keeper is still in the world. Never the keeper itself.
+struct mqttTest::Listener {
     platform::Mqtt* client = nullptr;
     std::string actionTopic, statusTopic, uid;
-
-    struct LinkNews {
-        bool connected = false;
-        std::string reason;  // why it was lost
-    };
-    std::mutex lock;
-    engine::Color updateColor{0, 0, 0, 1};
-    std::optional<std::string> textContent;
-    std::deque<LinkNews> news;
+    std::function<void()> connectedThere;
+    std::function<void(const std::string&)> lostThere;
+    std::function<void(const LightOrder&)> orderThere;
 
     void connected() {
         if (!client->subscribe(actionTopic, 2)) logError("mqttTest: subscribing to " + actionTopic + " failed");
         client->publish(statusTopic, uid, 0, false);
-        std::lock_guard guard(lock);
-        news.push_back({.connected = true});
+        connectedThere();
     }
-    void lost(const std::string& reason) {
-        std::lock_guard guard(lock);
-        news.push_back({.connected = false, .reason = reason});
-    }
+    void lost(const std::string& reason) { lostThere(reason); }
     // Every message on the action topic, whether for this client or not, is answered.
     void client_MqttMsgPublishReceived(const std::string& payload) {
         std::string text = utf8Text(payload);
         logLine("MQTT:" + text);
         LightOrder order = readLightMessage(text, uid);
-        if (order.color || order.text) {
-            std::lock_guard guard(lock);
-            if (order.color) updateColor = *order.color;
-            if (order.text) textContent = std::move(order.text);
-        }
+        if (order.color || order.text) orderThere(order);
         client->publish(statusTopic, uid, 0, false);
     }
 };
@@ -86,7 +72,6 @@ void mqttTest::Start() {
     logLine("mqtt_server: " + content.mqtt_server);
     logLine("mqtt_topic: " + content.mqtt_topic);
 
-    mailbox_ = std::make_shared<Mailbox>();
     client = world().services().mqtt;
     platform::System* system = world().services().system;
     if (!client || !system) {
@@ -102,52 +87,48 @@ void mqttTest::Start() {
     clientId = system->newGuid();
     uid = shortIdOf(clientId);
     endpoint_ = {content.mqtt_server, world().settings().mqttPort, clientId, 60};
-    mailbox_->client = client;
-    mailbox_->actionTopic = content.mqtt_topic + "/action";
-    mailbox_->statusTopic = content.mqtt_topic + "/status";
-    mailbox_->uid = uid;
+    listener_ = std::make_shared<Listener>(Listener{
+        .client = client,
+        .actionTopic = content.mqtt_topic + "/action",
+        .statusTopic = content.mqtt_topic + "/status",
+        .uid = uid,
+        .connectedThere = flow::onFrameLoop(*this, &mqttTest::onConnected),
+        .lostThere = flow::onFrameLoop(*this, &mqttTest::onLost),
+        .orderThere = flow::onFrameLoop(*this, &mqttTest::onOrder),
+    });
     session_ = std::make_shared<Session>(client);
     openConnection();
 }
 
 void mqttTest::openConnection() {
-    std::shared_ptr<Mailbox> box = mailbox_;
+    std::shared_ptr<Listener> listener = listener_;
     platform::MqttEvents events;
-    events.connected = [box] { box->connected(); };
-    events.lost = [box](const std::string& reason) { box->lost(reason); };
-    events.message = [box](const std::string&, const std::string& payload) { box->client_MqttMsgPublishReceived(payload); };
+    events.connected = [listener] { listener->connected(); };
+    events.lost = [listener](const std::string& reason) { listener->lost(reason); };
+    events.message = [listener](const std::string&, const std::string& payload) {
+        listener->client_MqttMsgPublishReceived(payload);
+    };
     std::string error;
     if (!client->connect(endpoint_, std::move(events), error)) onLost(error);
 }
 
 void mqttTest::Update() {
-    if (!mailbox_) return;
-    engine::Color colour;
-    std::optional<std::string> text;
-    std::deque<Mailbox::LinkNews> news;
-    {
-        std::lock_guard lock(mailbox_->lock);
-        colour = mailbox_->updateColor;
-        text.swap(mailbox_->textContent);
-        news.swap(mailbox_->news);
-    }
-    updateColor = colour;
-    if (auto* camera = mqttCamera.get()) camera->color = colour;
-    if (text) {
-        auto* child = object().findChild("txtMessage");
-        if (auto* label = child ? child->get<engine::Text>() : nullptr) label->text = *text;
-        else logError("mqttTest: no txtMessage to show a text in; it is dropped");
-    }
-    for (auto& n : news) {
-        if (!n.connected) {
-            onLost(n.reason);
-            continue;
-        }
-        logLine("mqttTest: connected to " + where() + " as " + uid);
-        everConnected_ = true;
-        backoff_ = net::Backoff();
-        showStatus("");
-    }
+    if (auto* camera = mqttCamera.get()) camera->color = updateColor;
+}
+
+void mqttTest::onConnected() {
+    logLine("mqttTest: connected to " + where() + " as " + uid);
+    everConnected_ = true;
+    backoff_ = net::Backoff();
+    showStatus("");
+}
+
+void mqttTest::onOrder(const LightOrder& order) {
+    if (order.color) updateColor = *order.color;
+    if (!order.text) return;
+    auto* child = object().findChild("txtMessage");
+    if (auto* label = child ? child->get<engine::Text>() : nullptr) label->text = *order.text;
+    else logError("mqttTest: no txtMessage to show a text in; it is dropped");
 }
 
 void mqttTest::onLost(const std::string& reason) {

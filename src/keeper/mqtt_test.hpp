@@ -5,7 +5,8 @@
 // background; a text shows in the keeper's child "txtMessage".
 //
 // Threads: the MQTT client's network thread only reads messages and publishes; it hands the
-// colour, the text and news of the connection to the frame loop through one locked mailbox.
+// colour, the text and news of the connection to the frame loop through the world's hand-over
+// queue, where they reach the keeper in the next frame while it is still in the world.
 // A lost connection (or one never made) is tried again after doubling pauses, subscribing and
 // announcing itself again; its state shows in the child "txtStatus". Leaving the scene closes
 // the connection and joins the network thread, so no message reaches the keeper afterwards.
@@ -14,6 +15,7 @@
 
 #include "engine/elements.hpp"
 #include "engine/task.hpp"
+#include "keeper/light_message.hpp"
 #include "net/backoff.hpp"
 #include "platform/mqtt.hpp"
 
@@ -33,18 +35,21 @@ public:
 
     // Shared with the network thread's callbacks (its client_MqttMsgPublishReceived reads each
     // message); defined in the source.
-    struct Mailbox;
+    struct Listener;
     struct Session;
 
 private:
     void openConnection();
+    // What the network thread hands over, run in the frame loop.
+    void onConnected();
     void onLost(const std::string& reason);
+    void onOrder(const LightOrder& order);
     void showStatus(const std::string& text);
     std::string where() const;  // the broker's address and port, for the log
     engine::Task<> Reconnect(double pause);
 
     platform::MqttEndpoint endpoint_;
-    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<Listener> listener_;
     std::shared_ptr<Session> session_;  // the last owner closes the connection
     net::Backoff backoff_;
     bool everConnected_ = false;

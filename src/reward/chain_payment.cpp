@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "engine/awaitables.hpp"
+#include "engine/callback.hpp"
 #include "engine/log.hpp"
 #include "net/backoff.hpp"
 #include "platform/system.hpp"
-#include "reward/service_answer.hpp"
 
 namespace kest::reward {
 namespace {
@@ -30,9 +30,9 @@ std::string secondsText(double s) {
 }
 
 engine::Task<PaymentDecision> sendOnce(engine::World& world, const ChainPayment& payment, PaymentHistory& history) {
-    auto slot = answerSlot<SendResult>();
-    ethereumOf(world).sendRaw(payment.rpcUrl, payment.raw, deliverTo(world, slot));
-    SendResult sent = co_await arrived(slot);
+    auto& ethereum = ethereumOf(world);
+    auto send = [&](engine::Done<SendResult> done) { ethereum.sendRaw(payment.rpcUrl, payment.raw, std::move(done)); };
+    SendResult sent = co_await engine::callback<SendResult>(send);
     PaymentDecision decision = afterSend(sent, history);
     history.sent(sent);
     co_return decision;
@@ -40,13 +40,14 @@ engine::Task<PaymentDecision> sendOnce(engine::World& world, const ChainPayment&
 
 engine::Task<PaymentDecision> ask(engine::World& world, const ChainPayment& payment, PaymentStep step,
                                   const PaymentHistory& history) {
-    auto slot = answerSlot<TransactionLookUp>();
     auto& ethereum = ethereumOf(world);
-    if (step == PaymentStep::Receipt)
-        ethereum.receipt(payment.rpcUrl, payment.txHash, deliverTo(world, slot));
-    else
-        ethereum.lookUp(payment.rpcUrl, payment.txHash, deliverTo(world, slot));
-    TransactionLookUp found = co_await arrived(slot);
+    auto question = [&](engine::Done<TransactionLookUp> done) {
+        if (step == PaymentStep::Receipt)
+            ethereum.receipt(payment.rpcUrl, payment.txHash, std::move(done));
+        else
+            ethereum.lookUp(payment.rpcUrl, payment.txHash, std::move(done));
+    };
+    TransactionLookUp found = co_await engine::callback<TransactionLookUp>(question);
     co_return afterLookUp(found, history);
 }
 

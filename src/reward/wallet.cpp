@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/callback.hpp"
 #include "engine/log.hpp"
 #include "net/endpoints.hpp"
 #include "net/pref_keys.hpp"
@@ -11,7 +12,6 @@
 #include "net/requests.hpp"
 #include "platform/ethereum.hpp"
 #include "platform/prefs.hpp"
-#include "reward/service_answer.hpp"
 #include "reward/token_amount.hpp"
 
 namespace kest::reward {
@@ -117,18 +117,19 @@ engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOr
     if (!wei) co_return failure("not an amount of tokens: \"" + order.amount + "\"");
 
     logLine("wallet: signing " + order.amount + " tokens to " + order.toAddress + " for " + order.group);
-    auto slot = answerSlot<platform::SignedTransfer>();
-    {
-        std::string keyText = walletKey(world);
-        auto key = keyBytes(keyText);
-        wipeSecret(keyText);
-        if (!key) co_return failure("the wallet key is not 64 hex digits");
+    auto& ethereum = ethereumOf(world);
+    const platform::TransferOrder transfer{.rpcUrl = order.rpcUrl, .toAddress = order.toAddress, .amountWei = *wei,
+                                           .gasPriceWei = kGasPriceWei};
+    std::string keyText = walletKey(world);
+    auto key = keyBytes(keyText);
+    wipeSecret(keyText);
+    if (!key) co_return failure("the wallet key is not 64 hex digits");
+    auto signing = [&](engine::Done<platform::SignedTransfer> done) {
+        // The service keeps its own copy until it has signed; this one is wiped before the wait.
         KeyWipe wipe{*key};
-        // The service keeps its own copy until it has signed; this one goes before any wait.
-        ethereumOf(world).sign({.rpcUrl = order.rpcUrl, .toAddress = order.toAddress, .amountWei = *wei, .gasPriceWei = kGasPriceWei},
-                               *key, deliverTo(world, slot));
-    }
-    platform::SignedTransfer signedTransfer = co_await arrived(slot);
+        ethereum.sign(transfer, *key, std::move(done));
+    };
+    platform::SignedTransfer signedTransfer = co_await engine::callback<platform::SignedTransfer>(signing);
     if (!signedTransfer.error.empty()) co_return failure(signedTransfer.error);
     logLine("wallet: signed " + signedTransfer.txHash + " for " + order.group);
 
