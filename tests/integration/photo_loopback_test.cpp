@@ -3,68 +3,52 @@
 // its result with the post's raw answer as its data.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "backends/camera_plugin/desktop_camera_plugin.hpp"
-#include "backends/curl/curl_http.hpp"
 #include "backends/facebook/graph_facebook.hpp"
-#include "demo_server.hpp"
-#include "engine/elements.hpp"
-#include "engine/world.hpp"
-#include "flow/game_manager.hpp"
 #include "loopback_world.hpp"
-#include "scenes/scenes.hpp"
-#include "backends/sqlite/sqlite_outbox.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_system.hpp"
 
 namespace kest::testing {
 namespace {
 
 const std::filesystem::path kPhoto = KEST_SOURCE_DIR "/tools/devserver/demo/pictures/msn_photo.png";
 
-TEST(PhotoLoopback, APickedPhotoIsPostedKeptAndTheMissionGoesOnToItsResult) {
-    ScratchDir dir;
-    DemoServer server(dir);
-    ASSERT_TRUE(server.ready());
-    backends::CurlHttp http;
-    FakePrefs prefs;
-    backends::SqliteOutbox outbox{dir.path() / "client" / "outbox.db"};
-    FakeSystem system;
-    system.shipped = KEST_SOURCE_DIR "/data";
-    system.writable = dir.path() / "data";
-    prefs.values["fbid"] = "10004";
-    prefs.values["COOKIE"] = signInAt(server, "10004");
-    backends::DesktopCameraPlugin plugin({.pickedPhoto = kPhoto});
-    engine::World world(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .nativeBridge = &plugin, .outbox = &outbox},
-                        engine::Settings{.server = server.base(), .version = "1.0", .graphUrl = server.base() + "graph/"});
-    backends::GraphFacebook facebook(http, {server.base() + "graph/", "kest-demo", ""}, prefs, world.poster());
-    world.services().facebook = &facebook;
-    bool signedIn = false;
-    facebook.logInWithReadPermissions({"public_profile"}, [&](auto result) { signedIn = result && result->error.empty(); });
-    ASSERT_TRUE(runInRealTime(world, [&] { return signedIn; }));
+class PhotoLoopback : public SignedInLoopback {
+protected:
+    backends::DesktopCameraPlugin plugin{{.pickedPhoto = kPhoto}};
+    std::unique_ptr<backends::GraphFacebook> facebook;
 
-    scenes::registerScenes(world);
-    world.loadSceneNow("hexMain");
-    world.step(1.f / 60);
-    auto& gm = flow::GameManager::Instance(world);
-    gm.SelectActivity(1);
+    void SetUp() override {
+        ASSERT_TRUE(signIn("10004"));
+        system.writable = dir.path() / "data";
+        startClient({.nativeBridge = &plugin}, {.graphUrl = server.base() + "graph/"});
+        facebook = std::make_unique<backends::GraphFacebook>(http, backends::GraphFacebook::Options{server.base() + "graph/", "kest-demo", ""},
+                                                             prefs, world->poster());
+        world->services().facebook = facebook.get();
+        bool signedIn = false;
+        facebook->logInWithReadPermissions({"public_profile"}, [&](auto result) { signedIn = result && result->error.empty(); });
+        ASSERT_TRUE(runUntil([&] { return signedIn; }));
+    }
+};
+
+TEST_F(PhotoLoopback, APickedPhotoIsPostedKeptAndTheMissionGoesOnToItsResult) {
+    ASSERT_TRUE(openActivity(1, [&] { return gameManager().firstMsnId == 1; }));
+    auto& gm = gameManager();
     gm.SelectMission(4);  // the concert photo
-    ASSERT_TRUE(runInRealTime(world, [&] { return gm.msnInfo && gm.msnInfo->msn_id == 4; }));
-    ASSERT_TRUE(runInRealTime(world, [&] { return world.sceneName() == "Mission"; }));
-    world.loadSceneNow("keeper_photo");
-    world.step(1.f / 60);
+    ASSERT_TRUE(runUntil([&] { return gm.msnInfo && gm.msnInfo->msn_id == 4; }));
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
+    world->loadSceneNow("keeper_photo");
+    world->step(1.f / 60);
 
-    world.find("btnPickPhoto")->get<engine::Button>()->onClick();
-    ASSERT_TRUE(runInRealTime(world, [&] { return world.sceneName() == "Reward"; })) << gm.msnAnswer;
+    tap("btnPickPhoto");
+    ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Reward"; })) << gm.msnAnswer;
     auto answer = nlohmann::json::parse(gm.msnAnswer);
     std::string photoId = answer["id"];
     EXPECT_EQ(answer["post_id"], "1000123_" + photoId);
 
-    httplib::Client graph(server.base().substr(0, server.base().size() - 1));
+    httplib::Client graph = client();
     httplib::Headers bearer{{"Authorization", "Bearer " + prefs.values["fbToken"]}};
     auto kept = graph.Get("/graph/" + photoId, bearer);
     ASSERT_TRUE(kept && kept->status == 200);

@@ -3,55 +3,28 @@
 // carries the session like the other member queries, so that an expired one opens the login.
 #include <gtest/gtest.h>
 
-#include "backends/curl/curl_http.hpp"
 #include "backends/zxing/zxing_qr.hpp"
-#include "demo_server.hpp"
-#include "engine/world.hpp"
-#include "flow/game_manager.hpp"
 #include "loopback_world.hpp"
-#include "scenes/scenes.hpp"
 #include "support/fake_devices.hpp"
-#include "support/fake_outbox.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_system.hpp"
 #include "support/log_capture.hpp"
 
 namespace kest::testing {
 namespace {
 
-class QrTriggerLoopback : public ::testing::Test {
+class QrTriggerLoopback : public SignedInLoopback {
 protected:
-    ScratchDir dir;
-    DemoServer server{dir};
-    backends::CurlHttp http;
     backends::ZxingQr qr;
     FakeCamera camera;
-    FakePrefs prefs;
-    FakeSystem system;
-    FakeOutbox outbox;
     LogCapture log;
-    std::unique_ptr<engine::World> world;
     flow::GameManager* gm = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(server.ready());
-        system.shipped = KEST_SOURCE_DIR "/data";
-        prefs.values["fbid"] = "10003";
-        prefs.values["COOKIE"] = signInAt(server, "10003");
+        ASSERT_TRUE(signIn("10003"));
         camera.deviceList = {{"webcam", true}};
-        world = std::make_unique<engine::World>(
-            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr, .outbox = &outbox},
-            engine::Settings{.server = server.base(), .version = "1.0"});
-        scenes::registerScenes(*world);
-        world->loadSceneNow("hexMain");
-        world->step(1.f / 60);
-        gm = &flow::GameManager::Instance(*world);
-        gm->SelectActivity(1);
+        startClient({.camera = &camera, .qr = &qr});
         // Also the member's record in the activity, stored in "mbrInfo" (empty for a new member).
-        ASSERT_TRUE(runUntil([&] { return gm->firstMsnId == 1 && gm->svrMbrInfo; }));
-    }
-    bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
-        return runInRealTime(*world, done, limitSeconds);
+        ASSERT_TRUE(openActivity(1, [&] { return gameManager().firstMsnId == 1 && gameManager().svrMbrInfo; }));
+        gm = &gameManager();
     }
     void openTrigger(int missionId, const char* scene) {
         gm->SelectMission(missionId);
@@ -99,9 +72,8 @@ TEST_F(QrTriggerLoopback, TheMatchingMissionTakesItsOwnCodeAndTheStoredMember) {
 
 TEST_F(QrTriggerLoopback, TheTriggersMemberQueryCarriesTheSessionAndWelcomesTheServersRecord) {
     const std::string record = R"({"actId":1,"msnId":3,"isSuccess":true,"msg":"","data":{"username":"林小雨","group":"綠隊"}})";
-    httplib::Client client(server.base().substr(0, server.base().size() - 1));
     const httplib::Headers session{{"COOKIE", prefs.values["COOKIE"]}};
-    auto saved = client.Post("/api/app/v1/addMemberInfoInActivity", session,
+    auto saved = client().Post("/api/app/v1/addMemberInfoInActivity", session,
                              httplib::Params{{"act_id", "1"}, {"mbrInfo", record}});
     ASSERT_TRUE(saved && saved->status == 200);
     prefs.values.erase("mbrInfo");

@@ -6,29 +6,16 @@
 // payment undecided, the store is still paid exactly once.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <functional>
-#include <random>
-#include <thread>
 
 #include "backends/camera/picture_camera.hpp"
-#include "backends/curl/curl_http.hpp"
 #include "backends/eth/bytes.hpp"
 #include "backends/eth/eth_client.hpp"
-#include "backends/sqlite/sqlite_outbox.hpp"
 #include "backends/zxing/zxing_qr.hpp"
 #include "chain/chain_proxy.hpp"
-#include "child_process.hpp"
-#include "demo_server.hpp"
 #include "loopback_world.hpp"
-#include "engine/world.hpp"
-#include "flow/game_manager.hpp"
 #include "reward/wallet.hpp"
-#include "scenes/scenes.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_system.hpp"
 #include "support/local_chain.hpp"
 
 namespace kest::testing {
@@ -60,61 +47,23 @@ constexpr const char* kQuestion = "您確認要用 2.5 ZEL兌換\n珍珠奶茶 ?
 constexpr const char* kPaid = "兌換成功，您可領取\n珍珠奶茶";
 constexpr const char* kTwoAndAHalfWithGas = "2500042000000000000";
 
-class RedeemLoopback : public ::testing::Test {
+class RedeemLoopback : public SignedInLoopback {
 protected:
-    ScratchDir dir;
-    DemoServer server{dir};
-    backends::CurlHttp http;
     backends::CurlHttp chainHttp{{.connectTimeout = 5s, .stallTimeout = 20s}};
     backends::EthClient ethereum{chainHttp};
     backends::PictureCamera camera{{.source = KEST_SOURCE_DIR "/tools/demo/qr/gift-tea.png", .framesPerSecond = 10}};
     backends::ZxingQr qr;
-    FakePrefs prefs;
-    FakeSystem system;
-    std::unique_ptr<backends::SqliteOutbox> outbox;
-    std::unique_ptr<engine::World> world;
 
     void SetUp() override {
-        ASSERT_TRUE(server.ready());
-        system.shipped = KEST_SOURCE_DIR "/data";
-        const std::string fbId = std::to_string(std::random_device{}());  // a new member: a new wallet
-        prefs.values["fbid"] = fbId;
-        prefs.values["COOKIE"] = signInAt(server, fbId);
-        ASSERT_FALSE(prefs.values["COOKIE"].empty());
-        startClient();
-    }
-    void TearDown() override { stopClient(); }
-
-    // A client run: the outbox opened from its file, and a new world.
-    void startClient() {
-        outbox = std::make_unique<backends::SqliteOutbox>(dir.path() / "outbox.db");
-        world = std::make_unique<engine::World>(
-            engine::Services{.http = &http, .prefs = &prefs, .system = &system, .camera = &camera, .qr = &qr,
-                             .ethereum = &ethereum, .outbox = outbox.get()},
-            engine::Settings{.server = server.base(), .version = "1.0"});
-        scenes::registerScenes(*world);
-    }
-    void stopClient() {
-        world.reset();
-        outbox.reset();
+        ASSERT_TRUE(signIn(newMember()));
+        startClient({.camera = &camera, .qr = &qr, .ethereum = &ethereum});
     }
 
-    httplib::Client client() const { return httplib::Client(server.base().substr(0, server.base().size() - 1)); }
     void finishCheckIn() {
         auto done = client().Post("/api/app/v1/endMsn", {{"COOKIE", prefs.values["COOKIE"]}}, "msn_id=1&completed=true&data=",
                                   "application/x-www-form-urlencoded");
         ASSERT_TRUE(done && done->status == 200);
     }
-    bool runUntil(const std::function<bool()>& done, double limitSeconds = 30) {
-        return runInRealTime(*world, done, limitSeconds);
-    }
-    std::string text(const char* object) {
-        auto* o = world->find(object);
-        auto* t = o ? o->get<engine::Text>() : nullptr;
-        return t ? t->text : std::string();
-    }
-    void tap(const char* object) { world->find(object)->get<engine::Button>()->onClick(); }
-
     // A funded wallet on the redeem screen of an activity whose chain is `rpcUrl`, asked to
     // confirm the tea.
     void redeemAt(const std::string& rpcUrl) {
@@ -123,7 +72,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return text("msgText") == kQuestion; })) << text("msgText");
     }
     void openRedeemAt(const std::string& rpcUrl) {
-        auto& gm = flow::GameManager::Instance(*world);
+        auto& gm = gameManager();
         world->step(1.f / 60);
         gm.actInfo.emplace().act_point_server = rpcUrl;
         world->loadSceneNow("Redeem");
@@ -154,11 +103,8 @@ TEST_F(RedeemLoopback, MemberScreenThenAGiftCodeRedeemedPaysTheStoreOnTheChain) 
     const std::string wallet = reward::walletAddress(*world);  // a new member has no stored record
     fundOnChain(server.chain(), wallet, "0x56bc75e2d63100000");  // 100 tokens
 
-    world->loadSceneNow("hexMain");
-    world->step(1.f / 60);
-    auto& gm = flow::GameManager::Instance(*world);
-    gm.SelectActivity(1);
-    ASSERT_TRUE(runUntil([&] { return gm.firstMsnId == 1 && gm.firstMsnDone >= 1; }));
+    ASSERT_TRUE(openActivity(1, [&] { return gameManager().firstMsnId == 1 && gameManager().firstMsnDone >= 1; }));
+    auto& gm = gameManager();
     gm.SelectMission(1);
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "UserInfo"; }));
     ASSERT_TRUE(runUntil([&] { return text("gotPoint") == "您目前有 100 ZEL"; })) << text("gotPoint");
@@ -203,8 +149,7 @@ TEST_F(RedeemLoopback, ALostOrFailedAnswerToTheTransferNeitherPaysTwiceNorShowsA
         EXPECT_EQ(proxy.passed("eth_sendRawTransaction"), 1);
         EXPECT_EQ(proxy.seen("eth_chainId"), 1);  // one signing
         EXPECT_TRUE(outbox->list().empty());
-        stopClient();
-        startClient();
+        restartClient();
     }
 }
 
@@ -224,8 +169,7 @@ TEST_F(RedeemLoopback, APaymentUndecidedWhenTheClientStopsIsTrackedAfterTheResta
     ASSERT_EQ(outbox->list().size(), 1u);
     EXPECT_EQ(outbox->list()[0].group, "gift " + std::string(kTeaStall) + " 珍珠奶茶 2.5");
 
-    stopClient();
-    startClient();
+    restartClient();
     const int signings = proxy.seen("eth_chainId"), lookUps = proxy.seen("eth_getTransactionByHash");
     openRedeemAt(proxy.url());
     ASSERT_TRUE(runUntil([&] { return text("msgText") == "已送出，等待確認…\n珍珠奶茶"; })) << text("msgText");

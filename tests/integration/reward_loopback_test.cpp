@@ -3,61 +3,23 @@
 // shows the level.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include <chrono>
-#include <functional>
-#include <random>
-#include <thread>
-
-#include "backends/curl/curl_http.hpp"
 #include "backends/eth/eth_client.hpp"
-#include "child_process.hpp"
-#include "demo_server.hpp"
 #include "loopback_world.hpp"
-#include "engine/world.hpp"
-#include "flow/game_manager.hpp"
 #include "reward/wallet.hpp"
-#include "scenes/scenes.hpp"
 #include "support/fake_http.hpp"
-#include "backends/sqlite/sqlite_outbox.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_system.hpp"
+#include "support/local_chain.hpp"
 
 namespace kest::testing {
 namespace {
 
-class RewardLoopback : public ::testing::Test {
+class RewardLoopback : public SignedInLoopback {
 protected:
-    ScratchDir dir;
-    DemoServer server{dir};
-    backends::CurlHttp http;
     FakeHttp noChain;  // the wallet's address only: no call goes to a chain
     backends::EthClient ethereum{noChain};
-    FakePrefs prefs;
-    backends::SqliteOutbox outbox{dir.path() / "client" / "outbox.db"};
-    FakeSystem system;
-    std::unique_ptr<engine::World> world;
 
     void SetUp() override {
-        ASSERT_TRUE(server.ready());
-        system.shipped = KEST_SOURCE_DIR "/data";
-        // A new member each run, so a new wallet: balances live on the chain, which outlasts a test.
-        const std::string fbId = std::to_string(std::random_device{}());
-        prefs.values["fbid"] = fbId;
-        prefs.values["COOKIE"] = signInAt(server, fbId);
-        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .ethereum = &ethereum, .outbox = &outbox},
-                                                engine::Settings{.server = server.base(), .version = "1.0"});
-        scenes::registerScenes(*world);
-    }
-
-    bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
-        return runInRealTime(*world, done, limitSeconds);
-    }
-
-    std::string text(const char* object) {
-        auto* o = world->find(object);
-        return o ? o->get<engine::Text>()->text : std::string();
+        ASSERT_TRUE(signIn(newMember()));
+        startClient({.ethereum = &ethereum});
     }
 
     // The wallet's balance on the chain, in wei as a "0x" quantity.
@@ -66,19 +28,14 @@ protected:
     }
 
     std::string balance(const std::string& wallet) {
-        httplib::Client client(server.base().substr(0, server.base().size() - 1));
-        auto answer = client.Get("/api/app/v1/getBalance?account=" + wallet + "&act_id=1", {{"COOKIE", prefs.values["COOKIE"]}});
+        auto answer = client().Get("/api/app/v1/getBalance?account=" + wallet + "&act_id=1", {{"COOKIE", prefs.values["COOKIE"]}});
         return answer ? answer->body : "no answer";
     }
 };
 
 TEST_F(RewardLoopback, AMissionPlayedToItsRewardPaysItsTokensAndShowsTheLevel) {
-    ASSERT_FALSE(prefs.values["COOKIE"].empty());
-    world->loadSceneNow("hexMain");
-    world->step(1.f / 60);
-    auto& gm = flow::GameManager::Instance(*world);
-    gm.SelectActivity(1);
-    ASSERT_TRUE(runUntil([&] { return gm.svrMbrInfo && gm.firstMsnId == 1; }));
+    ASSERT_TRUE(openActivity(1, [&] { return gameManager().svrMbrInfo && gameManager().firstMsnId == 1; }));
+    auto& gm = gameManager();
     gm.SelectMission(2);
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
     const std::string wallet = reward::walletAddress(*world);

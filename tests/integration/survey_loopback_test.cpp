@@ -3,75 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
-#include "backends/curl/curl_http.hpp"
-#include "child_process.hpp"
-#include "demo_server.hpp"
-#include "loopback_world.hpp"
-#include "engine/world.hpp"
-#include "flow/game_manager.hpp"
 #include "keeper/keeper_survey_manager.hpp"
 #include "keeper/question_board.hpp"
-#include "scenes/scenes.hpp"
-#include "backends/sqlite/sqlite_outbox.hpp"
-#include "support/fake_prefs.hpp"
-#include "support/fake_system.hpp"
+#include "loopback_world.hpp"
+#include "support/closed_port.hpp"
 
 namespace kest::testing {
 namespace {
 
-// A loopback port that was free a moment ago and on which nothing listens.
-int closedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-class SurveyLoopback : public ::testing::Test {
+class SurveyLoopback : public SignedInLoopback {
 protected:
-    ScratchDir dir;
-    DemoServer server{dir};
-    backends::CurlHttp http;
-    FakePrefs prefs;
-    backends::SqliteOutbox outbox{dir.path() / "client" / "outbox.db"};
-    FakeSystem system;
-    std::unique_ptr<engine::World> world;
     flow::GameManager* gm = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(server.ready());
-        system.shipped = KEST_SOURCE_DIR "/data";
-        prefs.values["fbid"] = "10002";
-        prefs.values["COOKIE"] = signInAt(server, "10002");
-        world = std::make_unique<engine::World>(engine::Services{.http = &http, .prefs = &prefs, .system = &system, .outbox = &outbox},
-                                                engine::Settings{.server = server.base(), .version = "1.0"});
-        scenes::registerScenes(*world);
-        world->loadSceneNow("hexMain");
-        world->step(1.f / 60);
-        gm = &flow::GameManager::Instance(*world);
-        gm->SelectActivity(2);
-        ASSERT_TRUE(runUntil([&] { return gm->firstMsnId == 9; }));
+        ASSERT_TRUE(signIn("10002"));
+        startClient();
+        ASSERT_TRUE(openActivity(2, [&] { return gameManager().firstMsnId == 9; }));
+        gm = &gameManager();
         gm->SelectMission(9);  // the food survey: a nested list, a list and a text
         ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
-    }
-
-    bool runUntil(const std::function<bool()>& done, double limitSeconds = 20) {
-        return runInRealTime(*world, done, limitSeconds);
     }
 
     keeper::QuestionBoard& board() {

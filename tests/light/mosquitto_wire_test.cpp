@@ -9,6 +9,7 @@
 #include <future>
 
 #include "light_rig.hpp"
+#include "support/closed_port.hpp"
 
 using namespace kest;
 
@@ -100,11 +101,7 @@ TEST(MosquittoWire, ABrokerThatNeverAnswersIsGivenUpAndReported) {
 }
 
 TEST(MosquittoWire, AClosedPortIsReportedWithItsReason) {
-    int port = 0;
-    {
-        RawPeer gone;
-        port = gone.port();
-    }
+    const int port = kest::testing::closedLoopbackPort();
     backends::MosquittoMqtt client;
     std::promise<std::string> lost;
     platform::MqttEvents events;
