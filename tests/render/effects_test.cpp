@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "board_fixture.hpp"
+#include "drawn_screenshot.hpp"
 #include "png_probe.hpp"
 #include "render/scene_window.hpp"
 
@@ -52,15 +53,12 @@ TEST_F(EffectsTest, EmittersKeepTheirParticlesWithinTheirMaximumAndLoseThemWithT
 
 TEST_F(EffectsTest, CharactersShownLaterAreDrawnOnceTheFontCatchesUp) {
     auto& later = addScreenText(world, {0.05f, 0.3f, 0.9f, 0.06f}, "A");
+    later.object().name = "later";
     addScreenText(world, {0.05f, 0.5f, 0.9f, 0.06f}, "\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD");
     open();
     frames(2);
     later.text = "新任務出現";
-    const auto changed = SDL_GetTicks64();
-    while (SDL_GetTicks64() - changed < 700) frames(1);  // the atlas is rebuilt at most twice a second
-    const auto path = (std::filesystem::path(::testing::TempDir()) / "render_later_glyphs.png").string();
-    ASSERT_TRUE(window->saveScreenshot(path));
-    auto png = PngProbe::read(path);
+    auto png = screenshotOnceDrawn(world, *window, "render_later_glyphs.png", {"later"});
     ASSERT_TRUE(png);
     const PixelRect shown{27, 288, 486, 57}, missing{27, 480, 486, 57};
     EXPECT_GT(png->inkPixels(shown, {0, 0, 0}), 3 * png->inkPixels(missing, {0, 0, 0}));

@@ -2,11 +2,8 @@
 // question and its control are drawn over it once a payable gift code was read.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <filesystem>
-
 #include "board_fixture.hpp"
+#include "drawn_screenshot.hpp"
 #include "flow/game_manager.hpp"
 #include "png_probe.hpp"
 #include "scenes/redeem_scene.hpp"
@@ -41,12 +38,7 @@ TEST_F(RedeemScreenTest, TheConfirmationIsDrawnOverThePreview) {
     camera.frames.push_back(frame);
     runFrames(world, *window, 5);
     ASSERT_TRUE(world.find("confirmBtn")->activeSelf());
-    const auto shown = SDL_GetTicks64();
-    while (SDL_GetTicks64() - shown < 700) runFrames(world, *window, 1);  // the font learns the new texts
-
-    const auto path = (std::filesystem::path(::testing::TempDir()) / "redeem_confirm.png").string();
-    ASSERT_TRUE(window->saveScreenshot(path));
-    auto png = PngProbe::read(path);
+    auto png = screenshotOnceDrawn(world, *window, "redeem_confirm.png", {"msgText", "confirmBtn"});
     ASSERT_TRUE(png);
     const Rgb preview{40, 40, 40};
     auto inkIn = [&](engine::UiRect r) {

@@ -2,11 +2,8 @@
 // fireworks, read back from a screenshot.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <filesystem>
-
 #include "board_fixture.hpp"
+#include "drawn_screenshot.hpp"
 #include "flow/game_manager.hpp"
 #include "net/record_writer.hpp"
 #include "png_probe.hpp"
@@ -57,12 +54,7 @@ TEST_F(RewardScreenTest, ALevelUpShowsItsTextsStarsBadgeAndFireworks) {
     member.data.tags.gold = 6;
     answer("getMemActInfo", net::writeRecord(member));
     runFrames(world, *window, 150);  // the stars are out, the new badge is home, fireworks burst
-    const auto shown = SDL_GetTicks64();
-    while (SDL_GetTicks64() - shown < 700) runFrames(world, *window, 1);  // the font learns the new texts
-
-    const auto path = (std::filesystem::path(::testing::TempDir()) / "reward_level_up.png").string();
-    ASSERT_TRUE(window->saveScreenshot(path));
-    auto png = PngProbe::read(path);
+    auto png = screenshotOnceDrawn(world, *window, "reward_level_up.png", {"Content", "SumPoint", "levelText", "moreInfo"});
     ASSERT_TRUE(png);
     const Rgb background{0.12 * 255, 0.08 * 255, 0.2 * 255};
     auto inkIn = [&](engine::UiRect r) {

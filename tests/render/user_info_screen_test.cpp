@@ -2,11 +2,8 @@
 // ink where the scene puts them, read back from a screenshot.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <filesystem>
-
 #include "board_fixture.hpp"
+#include "drawn_screenshot.hpp"
 #include "flow/game_manager.hpp"
 #include "net/record_writer.hpp"
 #include "png_probe.hpp"
@@ -49,12 +46,7 @@ TEST_F(UserInfoScreenTest, BadgeCountersAddressAndBalanceAreDrawn) {
     runFrames(world, *window, 10);
     answer("getBalance", R"({"retCode":0,"response":"ok","data":{"balance":"12.5"}})");
     runFrames(world, *window, 10);
-    const auto shown = SDL_GetTicks64();
-    while (SDL_GetTicks64() - shown < 700) runFrames(world, *window, 1);  // the font learns the new texts
-
-    const auto path = (std::filesystem::path(::testing::TempDir()) / "user_info.png").string();
-    ASSERT_TRUE(window->saveScreenshot(path));
-    auto png = PngProbe::read(path);
+    auto png = screenshotOnceDrawn(world, *window, "user_info.png", {"activity", "userInfo", "userAddress", "gotPoint", "addressCopy"});
     ASSERT_TRUE(png);
     const Rgb background{0.08 * 255, 0.12 * 255, 0.22 * 255};
     auto inkIn = [&](engine::UiRect r) {
