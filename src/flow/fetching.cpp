@@ -16,16 +16,10 @@ using engine::Task;
 
 namespace {
 
+// The record the answer to the request `what` must hold.
 template <class R>
-R readAnswer(const std::string& body, const char* what) {
-    std::optional<R> record;
-    try {
-        record = net::readRecord<R>(body);
-    } catch (const net::ReadError& e) {
-        throw net::ReadError(std::string("unreadable answer to ") + what + ": " + e.what());
-    }
-    if (!record) throw net::ReadError(std::string("empty answer to ") + what);
-    return std::move(*record);
+R answerTo(const std::string& body, const std::string& what) {
+    return net::readAnswer<R>(body, {.empty = "empty answer to " + what, .brokenBefore = "unreadable answer to " + what + ": "});
 }
 
 }  // namespace
@@ -33,7 +27,7 @@ R readAnswer(const std::string& body, const char* what) {
 Task<> GameManager::WebGetActList() {
     auto answer = co_await Fetch(net::Endpoint::GetActList, {.waitForLogin = true, .errorStage = true, .logAddress = true});
     if (!answer) co_return;
-    auto list = readAnswer<net::activityList>(answer->body, "getActList");
+    auto list = answerTo<net::activityList>(answer->body, "getActList");
     acts = list;
     logLine("GM: www.text: " + answer->body);
     co_await UntilSceneSettled();
@@ -43,7 +37,7 @@ Task<> GameManager::WebGetActList() {
 Task<> GameManager::WebGetActInfo(int actId) {
     auto answer = co_await Fetch(net::Endpoint::GetActInfo, {.id = &actId, .errorStage = true});
     if (!answer) co_return;
-    auto info = readAnswer<net::activityInfo>(answer->body, "getActInfo");
+    auto info = answerTo<net::activityInfo>(answer->body, "getActInfo");
     logLine("GM: " + answer->body);
     actInfo = info.data;
     logLine("GM: actInfo " + actInfo->act_brief);
@@ -63,7 +57,7 @@ Task<> GameManager::WebGetMissionList(int actId) {
     auto answer = co_await Fetch(net::Endpoint::GetMsnList, {.id = &actId, .waitForLogin = true, .errorStage = true,
                                                              .logAddress = true, .logPrefix = "GM: GetMissionList "});
     if (!answer) co_return;
-    auto list = readAnswer<net::missionList>(answer->body, "getMsnList");
+    auto list = answerTo<net::missionList>(answer->body, "getMsnList");
     logLine("GM: www.text: " + answer->body);
     if (list.data.empty()) co_return;
     auto& first = list.data[0];
@@ -78,13 +72,13 @@ Task<> GameManager::WebGetMissionList(int actId) {
 Task<> GameManager::WebGetMissionInfo(int missionId) {
     auto answer = co_await Fetch(net::Endpoint::GetMsnInfo, {.id = &missionId, .errorStage = true});
     if (!answer) co_return;
-    auto info = readAnswer<net::missionInfo>(answer->body, "getMsnInfo");
+    auto info = answerTo<net::missionInfo>(answer->body, "getMsnInfo");
     logLine("GM: " + answer->body);
     msnInfo = info.data;
-    logLine("msnInfo: " + msnInfo->msn_type);
+    logLine("msnInfo: " + msnInfo->msn_type.text());
 
     std::string scene;
-    if (msnInfo->msn_type == "post") {
+    if (msnInfo->msn_type == net::MissionKind::Post) {
         state = KestState::Reward;
         scene = "WebView";
     } else if (msnInfo->mem_complete_times == 0) {

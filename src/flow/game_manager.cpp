@@ -3,6 +3,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/version_text.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
 #include "net/requests.hpp"
@@ -24,7 +25,26 @@ std::string requestName(std::string_view address, std::string_view domain) {
     return name;
 }
 
+// The keeper screen of each keeper kind.
+constexpr std::pair<net::KeeperKind, const char*> kKeeperScenes[] = {
+    {net::KeeperKind::Question, "keeper_question"},
+    {net::KeeperKind::Survey, "keeper_survey"},
+    {net::KeeperKind::Mqtt, "keeper_mqtt"},
+    {net::KeeperKind::Photo, "keeper_photo"},
+};
+
+const char* keeperScene(net::KeeperKind kind) {
+    for (const auto& [known, scene] : kKeeperScenes)
+        if (known == kind) return scene;
+    return nullptr;
+}
+
 }  // namespace
+
+const net::trigger* GameManager::firstTrigger() const {
+    if (!msnInfo || msnInfo->trigger.empty() || msnInfo->trigger[0].and_triggers.empty()) return nullptr;
+    return &msnInfo->trigger[0].and_triggers[0];
+}
 
 void GameManager::Start() {
     auto& prefs = *world().services().prefs;
@@ -87,7 +107,7 @@ Task<> GameManager::WebCheckAppVersion() {
         throw std::runtime_error("version text is not a decimal number: \"" + version->data.version + "\" / \"" + own + "\"");
     if (*server > *client && version->data.force_update == 1) {
         logLine("Gm: must update");
-        if (auto* button = updateButton.get()) button->setActive(true);
+        helpers::show(updateButton);
         updateUrl = version->data.android_link;
         if (auto* logo = kestLogo.get()) logo->send("SpeedUp");
         co_return;
@@ -180,9 +200,11 @@ void GameManager::SelectKeeper() {
     object().start(HexFlyAway());
     state = KestState::Keeper;
     if (msnInfo && !msnInfo->keeper.empty()) {
-        std::string scene = "keeper_" + msnInfo->keeper[0].kpr_type;
-        logLine("keeper_scene: " + scene);
-        object().start(ChangeScene(scene));
+        // A kind without a screen was named when the mission was read; the screen stays.
+        if (const char* scene = keeperScene(msnInfo->keeper[0].kpr_type.kind())) {
+            logLine(std::string("keeper_scene: ") + scene);
+            object().start(ChangeScene(scene));
+        }
     } else {
         logLine("no keeper, goto reward: ");
         SelectReward();

@@ -50,6 +50,10 @@ public:
     std::optional<net::MemberInfo> mbrInfo;
     float X = 0, Y = 0, Z = 0;
 
+    // The selected mission's first trigger of its first group, which decides its trigger
+    // screen; none when the mission has no trigger.
+    const net::trigger* firstTrigger() const;
+
     // ---- hooks
     void Start() override;
     void OnDestroy() override;

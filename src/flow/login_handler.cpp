@@ -3,6 +3,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/frame_callback.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/cookie.hpp"
 #include "net/endpoints.hpp"
 #include "net/pref_keys.hpp"
@@ -180,7 +181,7 @@ Task<> LoginHandler::KestLogin(std::string url) {
 }
 
 Task<> LoginHandler::ShowMessage(std::string message, float delay, float last) {
-    if (auto* line = msgText.get()) line->text = message;
+    helpers::setText(msgText, std::move(message));
     // A zero wait is none: "(…, 0, x)" shows the line in the same frame.
     if (delay > 0) co_await engine::seconds(delay);
     if (auto* line = msgText.get()) line->enabled = true;

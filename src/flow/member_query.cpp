@@ -9,21 +9,17 @@ namespace kest::flow {
 
 MemberAnswer readMemberAnswer(std::string body, std::string_view who) {
     const std::string context = std::string(who) + ": the member answer";
-    std::optional<net::SvrMemberInfo> info;
-    try {
-        info = net::readRecord<net::SvrMemberInfo>(body);
-    } catch (const net::ReadError& e) {
-        throw net::ReadError(context + " is unreadable (" + e.what() + "); nothing of it is shown or stored");
-    }
-    if (!info) throw net::ReadError(context + " is empty; nothing is shown or stored");
+    auto info = net::readAnswer<net::SvrMemberInfo>(body, {.empty = context + " is empty; nothing is shown or stored",
+                                                           .brokenBefore = context + " is unreadable (",
+                                                           .brokenAfter = "); nothing of it is shown or stored"});
     std::optional<net::MemberInfo> member;
     try {
-        member = net::readRecord<net::MemberInfo>(info->data.mbrInfo);
+        member = net::readRecord<net::MemberInfo>(info.data.mbrInfo);
     } catch (const net::ReadError& e) {
         throw net::ReadError(context + " holds an unreadable member record (" + e.what() +
                              "); nothing of it is shown or stored");
     }
-    return MemberAnswer{std::move(body), std::move(*info), std::move(member)};
+    return MemberAnswer{std::move(body), std::move(info), std::move(member)};
 }
 
 engine::Task<std::optional<MemberAnswer>> queryMember(engine::World& world, std::string domain, int actId,

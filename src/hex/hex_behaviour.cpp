@@ -3,6 +3,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/requests.hpp"
 
 namespace kest::hex {
@@ -29,17 +30,13 @@ void colourDrawables(SceneObject& object, Color col) {
 
 // ---- setters
 
-void HexBehaviour::SetTopic(const std::string& topic) {
-    if (auto* t = topicText.get()) t->text = topic;
-}
+void HexBehaviour::SetTopic(const std::string& topic) { helpers::setText(topicText, topic); }
 
 void HexBehaviour::SetTopicColor(Color col) {
     if (auto* t = topicText.get()) t->color = col;
 }
 
-void HexBehaviour::SetDescription(const std::string& desc) {
-    if (auto* t = description.get()) t->text = desc;
-}
+void HexBehaviour::SetDescription(const std::string& desc) { helpers::setText(description, desc); }
 
 void HexBehaviour::SetColor(Color col) {
     colourDrawables(object(), col);
@@ -62,7 +59,7 @@ void HexBehaviour::SetCountDown(const std::string& timeleft) {
         return;
     }
     if (timeleft == "begin") {
-        if (auto* part = countDown.get()) part->setActive(false);
+        helpers::hide(countDown);
         if (auto* button = beginButton.get()) {
             button->setActive(true);
             if (auto* image = button->get<engine::Image>())
@@ -80,8 +77,8 @@ void HexBehaviour::SetCountDown(const std::string& timeleft) {
 // Results of this mission wait for the server (or are unknown): the tile says so instead of
 // its countdown, until they have left.
 Task<> HexBehaviour::UntilResultsSettled(std::string timeleft) {
-    if (auto* part = countDown.get()) part->setActive(true);
-    if (auto* line = countdown.get()) line->text = kSettlingText;
+    helpers::show(countDown);
+    helpers::setText(countdown, kSettlingText);
     logLine("tile of mission " + std::to_string(missionId) + ": " + kSettlingText + " (its results wait for the server)");
     const std::string group = net::missionGroup(missionId);
     while (net::Requests::Instance(world()).unsettled(group)) co_await engine::seconds(0.25);
@@ -154,17 +151,23 @@ void HexBehaviour::Tapped() {
     }
 }
 
-// The mission's first trigger of its first group decides the trigger scene.
+// The mission's first trigger decides the trigger scene.
 void HexBehaviour::StartTrigger() {
     GameManager& gm = GameManager::Instance(world());
-    if (!gm.msnInfo || gm.msnInfo->trigger.empty() || gm.msnInfo->trigger[0].and_triggers.empty()) return;
-    const net::trigger& first = gm.msnInfo->trigger[0].and_triggers[0];
-    if (first.tgr_type == "button") gm.SelectKeeper();
-    else if (first.tgr_type == "ar") gm.SelectTrigger();
-    else if (first.tgr_type == "ar_video") gm.SelectTrigger1();
-    else if (first.tgr_type == "qrcode") {
-        if (first.tgr_content.type == "api") gm.SelectTriggerQrAPI();
-        else if (first.tgr_content.type == "matching") gm.SelectTriggerQrMatch();
+    const net::trigger* first = gm.firstTrigger();
+    if (!first) return;
+    switch (first->tgr_type.kind()) {
+        case net::TriggerKind::Button: gm.SelectKeeper(); break;
+        case net::TriggerKind::Ar: gm.SelectTrigger(); break;
+        case net::TriggerKind::ArVideo: gm.SelectTrigger1(); break;
+        case net::TriggerKind::QrCode:
+            switch (first->tgr_content.type.kind()) {
+                case net::QrKind::Api: gm.SelectTriggerQrAPI(); break;
+                case net::QrKind::Matching: gm.SelectTriggerQrMatch(); break;
+                case net::QrKind::Unknown: break;
+            }
+            break;
+        case net::TriggerKind::Unknown: break;
     }
 }
 

@@ -4,11 +4,16 @@
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
+#include "helpers/scene_parts.hpp"
 #include "keeper/board_text.hpp"
 
 namespace kest::keeper {
 
 using engine::Vec3;
+using helpers::hide;
+using helpers::setText;
+using helpers::show;
+using net::QuestionKind;
 
 namespace {
 
@@ -21,17 +26,13 @@ std::string vectorText(const Vec3& v) {
     return text;
 }
 
-void show(const engine::Ref<engine::SceneObject>& holder, bool visible) {
-    if (auto* o = holder.get()) o->setActive(visible);
-}
-
 }  // namespace
 
 void QuestionBoard::Awake() {
     const Vec3 offset = object().position() - kRestingPlace;
     centerDirec = offset.normalized();
     logLine("centerDirec " + vectorText(offset));
-    for (auto* part : {&txtError, &inputField, &dropdown, &dropdown2}) show(*part, false);
+    for (auto* part : {&txtError, &inputField, &dropdown, &dropdown2}) hide(*part);
 
     // The controls of a copy call the copy, not the template they were made from.
     auto self = object().ref<QuestionBoard>();
@@ -52,7 +53,7 @@ engine::Dropdown* QuestionBoard::list(const engine::Ref<engine::SceneObject>& ho
 void QuestionBoard::SetQuestion(net::missionKeeperContent q) {
     const std::string question = trimmed(q.question);
     logLine("question " + question);
-    if (auto* text = txtQeustion.get()) text->text = question;
+    setText(txtQeustion, question);
     for (auto& option : q.options) option = trimmed(option);
     kpr_content = std::move(q);
     const auto& content = *kpr_content;
@@ -62,29 +63,32 @@ void QuestionBoard::SetQuestion(net::missionKeeperContent q) {
         if (!first) return;
         for (const auto& option : content.options)
             first->options.push_back(mainPartsOnly ? splitAll(option, '/').front() : option);
-        show(dropdown, true);
+        show(dropdown);
     };
-    const std::string& type = content.type;
-    if (type == "list") {
-        fillFirst(false);
-        if (first) first->value = 0;
-    } else if (type == "nested") {
-        fillFirst(true);
-        if (first) first->value = 0;
-        OnDropDownChanged();
-    } else if (type == "single" || type == "multiple" || type == "question") {
-        fillFirst(false);
-    } else if (type == "blank") {
-        show(inputField, true);
+    switch (content.type.kind()) {
+        case QuestionKind::List:
+            fillFirst(false);
+            if (first) first->value = 0;
+            break;
+        case QuestionKind::Nested:
+            fillFirst(true);
+            if (first) first->value = 0;
+            OnDropDownChanged();
+            break;
+        case QuestionKind::Single:
+        case QuestionKind::Multiple:
+        case QuestionKind::Question: fillFirst(false); break;
+        case QuestionKind::Blank: show(inputField); break;
+        case QuestionKind::Unknown: break;
     }
 }
 
 void QuestionBoard::OnDropDownChanged() {
-    if (!kpr_content || kpr_content->type != "nested") return;
+    if (!kpr_content || kpr_content->type != QuestionKind::Nested) return;
     engine::Dropdown* second = list(dropdown2);
     engine::Dropdown* first = list(dropdown);
     if (!second || !first) return;
-    show(dropdown2, false);
+    hide(dropdown2);
     second->options.clear();
     const auto& options = kpr_content->options;
     if (first->value < 0 || std::size_t(first->value) >= options.size()) {
@@ -94,26 +98,35 @@ void QuestionBoard::OnDropDownChanged() {
     auto parts = splitAll(options[std::size_t(first->value)], '/');
     second->options.assign(parts.begin() + 1, parts.end());
     second->value = 0;
-    show(dropdown2, true);
+    show(dropdown2);
 }
 
 void QuestionBoard::SendAnswer() {
     if (leaving_ || !kpr_content) return;  // a board on its way out no longer answers
-    const std::string& type = kpr_content->type;
     auto entryText = [](const engine::Dropdown* d) {
         if (!d || d->value < 0 || std::size_t(d->value) >= d->options.size()) return std::string();
         return trimmed(d->options[std::size_t(d->value)]);
     };
     std::string answer;
-    if (type == "list" || type == "single" || type == "multiple" || type == "question") {
-        const engine::Dropdown* first = list(dropdown);
-        answer = std::to_string((first ? first->value : 0) + 1);
-    } else if (type == "nested") {
-        // A main option without "/" leaves the second list empty: its part is then empty.
-        answer = entryText(list(dropdown)) + "/" + entryText(list(dropdown2));
-    } else if (type == "blank") {
-        const auto* field = inputField ? inputField->get<engine::InputField>() : nullptr;
-        if (field) answer = field->text;
+    switch (kpr_content->type.kind()) {
+        case QuestionKind::List:
+        case QuestionKind::Single:
+        case QuestionKind::Multiple:
+        case QuestionKind::Question: {
+            const engine::Dropdown* first = list(dropdown);
+            answer = std::to_string((first ? first->value : 0) + 1);
+            break;
+        }
+        case QuestionKind::Nested:
+            // A main option without "/" leaves the second list empty: its part is then empty.
+            answer = entryText(list(dropdown)) + "/" + entryText(list(dropdown2));
+            break;
+        case QuestionKind::Blank: {
+            const auto* field = inputField ? inputField->get<engine::InputField>() : nullptr;
+            if (field) answer = field->text;
+            break;
+        }
+        case QuestionKind::Unknown: break;
     }
     auto keepers = world().findWithTag("surveyManager");
     if (keepers.empty()) {

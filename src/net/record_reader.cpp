@@ -46,6 +46,8 @@ void readValue(const json& value, std::int32_t& out, const std::string& field);
 void readValue(const json& value, float& out, const std::string& field);
 void readValue(const json& value, bool& out, const std::string& field);
 void readValue(const json& value, std::string& out, const std::string& field);
+template <class E>
+void readValue(const json& value, Kind<E>& out, const std::string& field);
 template <class T>
 void readValue(const json& value, std::vector<T>& out, const std::string& field);
 template <Record R>
@@ -109,6 +111,19 @@ void readValue(const json& value, std::string& out, const std::string& field) {
     }
 }
 
+// A kind is read as a text. An empty text names no kind, as an absent key does; any other
+// word the client does not know is said here, once, with what becomes of it.
+template <class E>
+void readValue(const json& value, Kind<E>& out, const std::string& field) {
+    std::string text;
+    readValue(value, text, field);
+    out = Kind<E>(std::move(text));
+    if (out == E::Unknown && !out.text().empty()) {
+        logError("net: record field " + field + ": unknown kind \"" + out.text() + "\"; " +
+                 std::string(KindWords<E>::ifUnknown));
+    }
+}
+
 template <class T>
 void readValue(const json& value, std::vector<T>& out, const std::string& field) {
     if (!value.is_array()) return keepDefault(field, "an array", value);
@@ -146,7 +161,21 @@ std::optional<R> readRecord(std::string_view text) {
     return record;
 }
 
-#define KEST_NET_INSTANTIATE_READER(R) template std::optional<R> readRecord<R>(std::string_view);
+template <class R>
+R readAnswer(std::string_view text, const AnswerWords& words) {
+    std::optional<R> record;
+    try {
+        record = readRecord<R>(text);
+    } catch (const ReadError& e) {
+        throw ReadError(words.brokenBefore + e.what() + words.brokenAfter);
+    }
+    if (!record) throw ReadError(words.empty);
+    return std::move(*record);
+}
+
+#define KEST_NET_INSTANTIATE_READER(R)                             \
+    template std::optional<R> readRecord<R>(std::string_view);     \
+    template R readAnswer<R>(std::string_view, const AnswerWords&);
 KEST_NET_FOR_EACH_RECORD(KEST_NET_INSTANTIATE_READER)
 #undef KEST_NET_INSTANTIATE_READER
 

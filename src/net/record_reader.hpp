@@ -4,6 +4,7 @@
 // and only a broken answer as a whole is an error.
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "net/records.hpp"
@@ -24,5 +25,17 @@ public:
 // Instantiated for every record type of records.hpp.
 template <class R>
 std::optional<R> readRecord(std::string_view text);
+
+// How readAnswer words its ReadError.
+struct AnswerWords {
+    std::string empty;         // the whole error for an empty answer
+    std::string brokenBefore;  // put before the reader's error for a broken answer
+    std::string brokenAfter;   // and after it
+};
+
+// The record an answer must hold: an empty or broken answer throws ReadError in `words`.
+// Instantiated for every record type of records.hpp.
+template <class R>
+R readAnswer(std::string_view text, const AnswerWords& words);
 
 }  // namespace kest::net

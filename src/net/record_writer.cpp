@@ -16,6 +16,11 @@ ordered_json toJson(std::int32_t value) { return value; }
 ordered_json toJson(float value) { return value; }
 ordered_json toJson(bool value) { return value; }
 ordered_json toJson(const std::string& value) { return value; }
+// The server's own word, so that a record written back reads as it was received.
+template <class E>
+ordered_json toJson(const Kind<E>& kind) {
+    return kind.text();
+}
 // Records are taken mutable because describe() lists the fields of a mutable record.
 template <class T>
 ordered_json toJson(std::vector<T>& values);

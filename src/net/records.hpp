@@ -1,10 +1,13 @@
 #pragma once
 // The activity server's answers as plain records. Field names are the server's JSON keys
 // exactly (case and leading underscores included), in the server's order; every field starts
-// at its empty value, which is also what an absent or null key leaves behind.
+// at its empty value, which is also what an absent or null key leaves behind. The server's
+// kind words are read into kinds (record_kinds.hpp).
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "net/record_kinds.hpp"
 
 namespace kest::net {
 
@@ -41,11 +44,11 @@ struct triggerContent {
     std::string exit_text;
     std::string content;
     std::string url;
-    std::string type;
+    Kind<QrKind> type;
 };
 
 struct trigger {
-    std::string tgr_type;
+    Kind<TriggerKind> tgr_type;
     std::string tgr_hint;
     triggerContent tgr_content;
 };
@@ -63,7 +66,7 @@ struct missionKeeperContent {
     std::string correct_anime;
     std::string incorrect_anime;
     std::string return_url;
-    std::string type;
+    Kind<QuestionKind> type;
     std::string question;
     std::vector<std::string> options;
     std::string answer;
@@ -73,7 +76,7 @@ struct missionKeeperContent {
 };
 
 struct missionKeeper {
-    std::string kpr_type;
+    Kind<KeeperKind> kpr_type;
     missionKeeperContent kpr_content;
 };
 
@@ -86,7 +89,7 @@ struct rewardKeeperContent {
 };
 
 struct missionReward {
-    std::string rwd_type;
+    Kind<RewardKind> rwd_type;
     rewardKeeperContent rwd_content;
 };
 
@@ -101,7 +104,7 @@ struct mission {
     std::string msn_start_time;
     std::string msn_end_time;
     std::int32_t mem_complete_times = 0;
-    std::string msn_type;
+    Kind<MissionKind> msn_type;
     std::vector<std::string> triggers_type;
     std::vector<std::string> keepers_type;
     std::vector<std::string> rewards_type;

@@ -5,6 +5,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "flow/member_query.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/member_record.hpp"
 #include "platform/prefs.hpp"
 #include "reward/screen_change.hpp"
@@ -14,12 +15,9 @@ namespace kest::reward {
 using engine::Task;
 using engine::Vec3;
 using flow::GameManager;
+using helpers::show;
 
 namespace {
-
-void show(const engine::Ref<engine::SceneObject>& object) {
-    if (auto* o = object.get()) o->setActive(true);
-}
 
 // At most `step` units along the straight line to `target`, never past it.
 Vec3 moveTowards(const Vec3& from, const Vec3& target, float step) {

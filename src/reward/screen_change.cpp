@@ -5,6 +5,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/cookie.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
@@ -16,12 +17,9 @@ namespace kest::reward {
 
 using engine::Task;
 using flow::GameManager;
+using helpers::setText;
 
 namespace {
-
-void setText(const engine::Ref<engine::Text>& field, const std::string& text) {
-    if (auto* t = field.get()) t->text = text;
-}
 
 // Only web pages go to the system browser: an address from the server could otherwise name
 // a local file or start a handler of another scheme.
@@ -71,24 +69,24 @@ void ScreenChange::Start() {
 
 void ScreenChange::handleReward(const net::missionReward& reward, bool rewarding) {
     GameManager& gm = GameManager::Instance(world());
-    const std::string& type = reward.rwd_type;
+    const net::Kind<net::RewardKind>& type = reward.rwd_type;
     const net::rewardKeeperContent& content = reward.rwd_content;
-    logLine("reward start: " + type);
-    if (type == "url") {
+    logLine("reward start: " + type.text());
+    if (type == net::RewardKind::Url) {
         setText(moreInfo, "更多資訊");
         urlAddress = content.url;
-    } else if (type == "text") {
+    } else if (type == net::RewardKind::Text) {
         object().start(Typing(content.content));
-    } else if (type == "3rdPartyApi") {
+    } else if (type == net::RewardKind::ThirdPartyApi) {
         logLine("3rdPartyApi not supported");
-    } else if (type == "point") {
+    } else if (type == net::RewardKind::Point) {
         if (rewarding) startPayout(content.point);
-    } else if (type == "medal") {
+    } else if (type == net::RewardKind::Medal) {
         if (!rewarding) return;
         net::Form medal;
         medal.add("act_id", gm.selectActId).add("tag", content.name);
         if (auto id = post(net::Endpoint::IncreaseTag, std::move(medal))) object().start(WebSave(*id));
-    } else if (type == "save") {
+    } else if (type == net::RewardKind::Save) {
         if (earlierUnsettled_) return;
         const std::string member = world().services().prefs->get(net::prefkey::mbrInfo);
         logLine("save mbrInfo: " + member);

@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "flow/member_query.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/endpoints.hpp"
 #include "net/member_record.hpp"
 #include "platform/prefs.hpp"
@@ -14,16 +15,10 @@ namespace kest::reward {
 
 using engine::Task;
 using flow::GameManager;
+using helpers::setText;
+using helpers::show;
 
 namespace {
-
-void show(const engine::Ref<engine::SceneObject>& object) {
-    if (auto* o = object.get()) o->setActive(true);
-}
-
-void setText(const engine::Ref<engine::Text>& field, std::string text) {
-    if (auto* t = field.get()) t->text = std::move(text);
-}
 
 // What the user calls the write an outbox entry holds.
 std::string writeName(const std::string& endpoint) {

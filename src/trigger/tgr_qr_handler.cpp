@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "flow/member_query.hpp"
+#include "helpers/scene_parts.hpp"
 #include "net/endpoints.hpp"
 #include "net/member_record.hpp"
 #include "net/pref_keys.hpp"
@@ -23,16 +24,14 @@ constexpr const char* kTagServerDown = "標籤伺服器沒有回應，稍後自�
 constexpr std::size_t kMaxTagAnswer = 64 * 1024;
 
 // The selected mission's first trigger content; empty when the mission has none.
-net::triggerContent firstTriggerContent(flow::GameManager& gm) {
-    if (!gm.msnInfo || gm.msnInfo->trigger.empty() || gm.msnInfo->trigger[0].and_triggers.empty()) return {};
-    return gm.msnInfo->trigger[0].and_triggers[0].tgr_content;
+net::triggerContent firstTriggerContent(const flow::GameManager& gm) {
+    const net::trigger* first = gm.firstTrigger();
+    return first ? first->tgr_content : net::triggerContent{};
 }
 
-template <class R>
-R readAnswer(const std::string& body, const char* what) {
-    auto record = net::readRecord<R>(body);
-    if (!record) throw net::ReadError(std::string("TGR: empty answer from ") + what);
-    return std::move(*record);
+// The member record the text `what` must hold.
+net::MemberInfo memberIn(const std::string& text, const std::string& what) {
+    return net::readAnswer<net::MemberInfo>(text, {.empty = "TGR: empty answer from " + what});
 }
 
 }  // namespace
@@ -60,12 +59,12 @@ void TgrQRHandler::OnGUI() {
 void TgrQRHandler::HandleDecodedText(const std::string& text) {
     auto& gm = flow::GameManager::Instance(world());
     const net::triggerContent content = firstTriggerContent(gm);
-    if (content.type == "api") {
+    if (content.type == net::QrKind::Api) {
         flag = false;
         camTexture.stop();
         logLine(kDecoded + text);
         object().start(WebGetMemberInfo(text));
-    } else if (content.type == "matching") {
+    } else if (content.type == net::QrKind::Matching) {
         if (text != content.content) {
             logLine(kDecoded + text + " Not Matching!");
             return;
@@ -79,7 +78,7 @@ void TgrQRHandler::HandleDecodedText(const std::string& text) {
             object().start(WebQueryMemberInfo(gm.selectActId));
             return;
         }
-        Welcome(readAnswer<net::MemberInfo>(stored, "the stored mbrInfo"));
+        Welcome(memberIn(stored, "the stored mbrInfo"));
     }
 }
 
@@ -105,7 +104,7 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
     if (answer.body.size() > kMaxTagAnswer)
         throw net::ReadError("TGR: the tag server's answer of " + std::to_string(answer.body.size()) +
                              " bytes is no member record; the scan ends here");
-    auto member = readAnswer<net::MemberInfo>(answer.body, "the tag server");
+    auto member = memberIn(answer.body, "the tag server");
     if (!member.isSuccess) {
         logLine("TGR: get mbrInfo fail");
         object().start(ShowMessage("無法取得資料，請重新掃描", 0, 2));
@@ -138,7 +137,7 @@ Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {
 
 Task<> TgrQRHandler::ShowMessage(std::string message, float delay, float last) {
     busy = true;
-    if (auto* line = msgText.get()) line->text = message;
+    helpers::setText(msgText, std::move(message));
     if (delay > 0) co_await engine::seconds(delay);
     if (auto* line = msgText.get()) line->enabled = true;
     if (last != 0) {

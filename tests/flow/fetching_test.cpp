@@ -59,6 +59,7 @@ struct RouteCase {
     KestState state;
     const char* scene;
 };
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class MissionRouting : public Fetching, public ::testing::WithParamInterface<RouteCase> {};
 
@@ -78,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"post", R"({"msn_id":3,"msn_type":"post","mem_complete_times":0})", 0, KestState::Reward, "WebView"},
         RouteCase{"never", R"({"msn_id":3,"mem_complete_times":0})", 0, KestState::MissionNotBegin, "Mission"},
+        RouteCase{"unknownType", R"({"msn_id":3,"msn_type":"quiz","mem_complete_times":0})", 0,
+                  KestState::MissionNotBegin, "Mission"},
         RouteCase{"first", R"({"msn_id":3,"mem_complete_times":1})", 1, KestState::Redeem, "UserInfo"},
         RouteCase{"other", R"({"msn_id":9,"mem_complete_times":2})", 1, KestState::Reward, "Reward"}),
     [](const auto& info) { return std::string(info.param.name); });

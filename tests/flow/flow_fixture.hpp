@@ -56,7 +56,8 @@ protected:
 
     FlowTest() {
         for (const char* name : {"login", "Mission", "WebView", "UserInfo", "Reward", "Redeem", "Trigger", "Trigger1",
-                                 "trigger_qr_api", "trigger_qr_match", "keeper_question", "ActivityMice"})
+                                 "trigger_qr_api", "trigger_qr_match", "keeper_question", "keeper_survey", "keeper_mqtt",
+                                 "keeper_photo", "ActivityMice"})
             world.registerScene(name, [this, name](engine::World&) { loaded.push_back(name); });
         world.registerScene("hexMain", [this](engine::World& w) {
             loaded.push_back("hexMain");

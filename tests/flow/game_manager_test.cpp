@@ -68,6 +68,9 @@ struct VersionCase {
     int force;
     bool mustUpdate;
 };
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << "server" << c.server << "_client" << c.client << "_force" << c.force;
+}
 
 class VersionCheck : public FlowTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -151,6 +154,7 @@ struct ActivityCase {
     const char* scene;
     bool missionList;
 };
+void PrintTo(const ActivityCase& c, std::ostream* os) { *os << "act" << c.id << "_" << c.scene; }
 
 class SelectActivityById : public FlowTest, public ::testing::WithParamInterface<ActivityCase> {};
 
@@ -193,6 +197,25 @@ TEST_F(FlowTest, KeeperAndRewardFallThroughWhenTheMissionHasNone) {
     EXPECT_EQ(gm.state, KestState::Main);
     world.stepFrames(2);
     EXPECT_EQ(loaded.back(), "hexMain");
+}
+
+TEST_F(FlowTest, EachKeeperKindOpensItsScreenAndAnUnknownOneNone) {
+    const struct {
+        const char* kind;
+        const char* scene;  // null: none
+    } cases[] = {{"question", "keeper_question"}, {"survey", "keeper_survey"}, {"mqtt", "keeper_mqtt"},
+                 {"photo", "keeper_photo"},       {"Photo", nullptr},         {"quiz", nullptr}};
+    auto& gm = startSignedIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        loaded.clear();
+        gm.msnInfo = net::mission{};
+        gm.msnInfo->keeper.push_back({.kpr_type = c.kind});
+        gm.SelectKeeper();
+        world.stepFrames(2);
+        EXPECT_EQ(gm.state, KestState::Keeper);
+        EXPECT_EQ(loaded, c.scene ? std::vector<std::string>{c.scene} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(FlowTest, OpeningTheMenuSendsTilesAwayAndClosingRefetchesByStage) {

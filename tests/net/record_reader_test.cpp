@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/log_capture.hpp"
 
 namespace kest::net {
@@ -33,7 +35,7 @@ TEST(ReadRecord, AbsentAndNullKeysLeaveDefaults) {
     EXPECT_TRUE(info->data.reward.empty());
     EXPECT_TRUE(info->data.trigger.empty());
     ASSERT_EQ(info->data.keeper.size(), 1u);
-    EXPECT_EQ(info->data.keeper[0].kpr_type, "question");
+    EXPECT_EQ(info->data.keeper[0].kpr_type.kind(), KeeperKind::Question);
     EXPECT_TRUE(info->data.keeper[0].kpr_content.options.empty());
     EXPECT_EQ(info->data.keeper[0].kpr_content.skip, "");
 }
@@ -59,7 +61,7 @@ TEST(ReadRecord, NestedTriggersAndExtraKeys) {
         "reward":[{"rwd_type":"point","rwd_content":{"point":"1.5","probability":0.25}}]}})");
     ASSERT_TRUE(mission);
     const auto& content = mission->data.trigger.at(0).and_triggers.at(0).tgr_content;
-    EXPECT_EQ(content.type, "api");
+    EXPECT_EQ(content.type.kind(), QrKind::Api);
     EXPECT_EQ(content.content, "http://tags");
     EXPECT_FLOAT_EQ(content.lng, 121.5f);
     EXPECT_EQ(content.radius, 30);
@@ -135,13 +137,69 @@ TEST(ReadRecord, WrongKindForNestedRecordOrArrayKeepsThemEmpty) {
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->data.reward.empty());
     ASSERT_EQ(info->data.keeper.size(), 1u);
-    EXPECT_EQ(info->data.keeper[0].kpr_type, "");
+    EXPECT_EQ(info->data.keeper[0].kpr_type.text(), "");
     EXPECT_TRUE(info->data.trigger.empty());
     EXPECT_EQ(log.errors().size(), 3u);
 
     const auto version = readRecord<appVersion>(R"({"retCode":0,"data":"1.2"})");
     ASSERT_TRUE(version);
     EXPECT_EQ(version->data.version, "");
+}
+
+// The kind fields of a mission: msn_type, tgr_type, the trigger's content type, kpr_type, the
+// question type and rwd_type.
+using Words = std::array<const char*, 6>;
+using Kinds = std::array<std::pair<int, std::string>, 6>;  // each kind with its word
+
+Kinds kindsOfMissionWith(const Words& w) {
+    const auto info = readRecord<missionInfo>(std::string(R"({"data":{"msn_type":")") + w[0] +
+                                              R"(","trigger":[{"and_triggers":[{"tgr_type":")" + w[1] +
+                                              R"(","tgr_content":{"type":")" + w[2] + R"("}}]}],"keeper":[{"kpr_type":")" +
+                                              w[3] + R"(","kpr_content":{"type":")" + w[4] +
+                                              R"("}}],"reward":[{"rwd_type":")" + w[5] + R"("}]}})");
+    if (!info) return {};
+    const mission& m = info->data;
+    const trigger& t = m.trigger.at(0).and_triggers.at(0);
+    auto of = [](const auto& kind) { return std::pair{int(kind.kind()), kind.text()}; };
+    return {of(m.msn_type), of(t.tgr_type), of(t.tgr_content.type), of(m.keeper.at(0).kpr_type),
+            of(m.keeper.at(0).kpr_content.type), of(m.reward.at(0).rwd_type)};
+}
+
+Kinds expected(const Words& words, const std::array<int, 6>& kinds) {
+    Kinds out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = {kinds[i], words[i]};
+    return out;
+}
+
+TEST(ReadRecord, KindsAreReadWithTheServersWords) {
+    kest::testing::LogCapture log;
+    const Words words = {"post", "ar_video", "matching", "mqtt", "nested", "3rdPartyApi"};
+    EXPECT_EQ(kindsOfMissionWith(words),
+              expected(words, {int(MissionKind::Post), int(TriggerKind::ArVideo), int(QrKind::Matching),
+                               int(KeeperKind::Mqtt), int(QuestionKind::Nested), int(RewardKind::ThirdPartyApi)}));
+    EXPECT_TRUE(log.errors().empty());
+}
+
+// A word the client does not know (case counts) keeps its text and is named once, with what
+// becomes of it; an empty word names no kind, as an absent key does.
+TEST(ReadRecord, AnUnknownKindIsNamedOnceWithWhatBecomesOfIt) {
+    kest::testing::LogCapture log;
+    const Words words = {"Post", "gps", "API", "quiz", "slider", "lottery"};
+    EXPECT_EQ(kindsOfMissionWith(words), expected(words, {}));
+    const std::vector<std::string> named = {
+        R"(net: record field data.msn_type: unknown kind "Post"; the mission opens as a normal one)",
+        R"(net: record field data.trigger[0].and_triggers[0].tgr_type: unknown kind "gps"; a mission that starts with it opens no trigger screen)",
+        R"(net: record field data.trigger[0].and_triggers[0].tgr_content.type: unknown kind "API"; a QR trigger of it opens no screen and takes no code)",
+        R"(net: record field data.keeper[0].kpr_type: unknown kind "quiz"; no keeper screen opens for it; the screen stays as it is)",
+        R"(net: record field data.keeper[0].kpr_content.type: unknown kind "slider"; its board offers no list and no text field and answers an empty text)",
+        R"(net: record field data.reward[0].rwd_type: unknown kind "lottery"; the result screen passes over this reward)",
+    };
+    EXPECT_EQ(log.errors(), named);
+
+    log.clear();
+    const Words none = {"", "", "", "", "", ""};
+    EXPECT_EQ(kindsOfMissionWith(none), expected(none, {}));
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST(ReadRecord, VersionGivenAsNumberBecomesItsText) {

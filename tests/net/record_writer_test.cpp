@@ -31,5 +31,17 @@ TEST(WriteRecord, MemberInfoRoundTrips) {
     EXPECT_EQ(writeRecord(*back), text);
 }
 
+// A kind goes back out as the word the server sent, known or not.
+TEST(WriteRecord, KindsAreWrittenAsTheServersWords) {
+    for (const std::string word : {"point", "Point", "lottery", ""}) {
+        const std::string text = R"({"rwd_type":")" + word +
+                                 R"(","rwd_content":{"content":"","url":"","point":"1","probability":0.5,"name":""}})";
+        const auto read = readRecord<missionReward>(text);
+        ASSERT_TRUE(read) << word;
+        EXPECT_EQ(writeRecord(*read), text);
+    }
+    EXPECT_EQ(writeRecord(missionKeeper{.kpr_type = "survey"}).substr(0, 24), R"({"kpr_type":"survey","kp)");
+}
+
 }  // namespace
 }  // namespace kest::net
