@@ -17,6 +17,7 @@
 
 #include "answer_of.hpp"
 #include "backends/curl/curl_http.hpp"
+#include "support/closed_port.hpp"
 #include "support/loopback_server.hpp"
 
 namespace {
@@ -162,18 +163,8 @@ private:
     std::vector<int> clients_;
 };
 
-// An address on 127.0.0.1 where nothing listens: a port that was free a moment ago.
-std::string refusingUrl() {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopbackAnyPort();
-    socklen_t length = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind on 127.0.0.1");
-    }
-    ::close(probe);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-}
+// An address on 127.0.0.1 where nothing listens.
+std::string refusingUrl() { return "http://127.0.0.1:" + std::to_string(kest::testing::closedLoopbackPort()) + "/"; }
 
 HttpRequest get(std::string url, HeaderList headers = {}) { return {"GET", std::move(url), std::move(headers), {}, {}}; }
 

@@ -1,9 +1,6 @@
 // The web view keeper on the real WebKitGTK view, under the X server the test script starts
 // (DISPLAY=:97): what a page sends, what a refused address and a missing page report.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include "backends/webkit/webkit_view.hpp"
 #include "flow/game_manager.hpp"
 #include "scenes/scenes.hpp"
+#include "support/closed_port.hpp"
 #include "support/fake_platform.hpp"
 #include "support/log_capture.hpp"
 #include "support/loopback_server.hpp"
@@ -83,19 +81,6 @@ protected:
     }
 };
 
-// A loopback port where nothing listens: bound, then closed again.
-int refusedPort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(WebKitPage, AShippedPageSendsAMessageAndTheUserAgentComesBackAfterTheLoad) {
     std::ofstream(system.shipped / "hello page.html")
         << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>hi</p><script>"
@@ -108,7 +93,7 @@ TEST_F(WebKitPage, AShippedPageSendsAMessageAndTheUserAgentComesBackAfterTheLoad
 }
 
 TEST_F(WebKitPage, ARefusedAddressIsALoadErrorWithoutLoadedOrUserAgent) {
-    open("http://127.0.0.1:" + std::to_string(refusedPort()) + "/page.html");
+    open("http://127.0.0.1:" + std::to_string(kest::testing::closedLoopbackPort()) + "/page.html");
     ASSERT_TRUE(runUntilLogged("CallOnError[")) << log.all();
     runFor(500ms);
     EXPECT_FALSE(log.hasPrefix("CallOnLoaded[")) << log.all();
