@@ -1,5 +1,7 @@
 #include "flow/game_manager.hpp"
 
+#include <utility>
+
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/version_text.hpp"
