@@ -15,6 +15,7 @@ enum class KeeperKind { Unknown, Question, Survey, Mqtt, Photo };
 enum class QuestionKind { Unknown, List, Single, Multiple, Question, Nested, Blank };
 enum class RewardKind { Unknown, Url, Text, ThirdPartyApi, Point, Medal, Save };
 enum class MissionKind { Unknown, Normal, Post };
+enum class ReplayKind { Unknown, Once, AgainWithReward };  // how often a mission may be played
 
 template <class E>
 struct KindWord {
@@ -68,6 +69,13 @@ template <>
 struct KindWords<MissionKind> {
     static constexpr KindWord<MissionKind> words[] = {{MissionKind::Normal, "normal"}, {MissionKind::Post, "post"}};
     static constexpr std::string_view ifUnknown = "the mission opens as a normal one";
+};
+
+template <>
+struct KindWords<ReplayKind> {
+    static constexpr KindWord<ReplayKind> words[] = {{ReplayKind::Once, "once"},
+                                                     {ReplayKind::AgainWithReward, "again_with_reward"}};
+    static constexpr std::string_view ifUnknown = "played again, it pays no reward and may be tried again";
 };
 
 template <class E>

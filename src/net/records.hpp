@@ -97,7 +97,7 @@ struct mission {
     std::int32_t msn_id = 0;
     std::string msn_name;
     std::string msn_content;
-    std::string msn_exe_times;
+    Kind<ReplayKind> msn_exe_times;
     std::int32_t msn_status = 0;
     std::string msn_image;
     std::string msn_tgr_type;

@@ -45,7 +45,7 @@ void ScreenChange::Start() {
     orgLevel = gm.svrMbrInfo ? gm.svrMbrInfo->data.level.level : 0;
     const net::mission msn = gm.msnInfo.value_or(net::mission{});
 
-    const bool playedOnce = msn.mem_complete_times >= 1 && msn.msn_exe_times == "once";
+    const bool playedOnce = msn.mem_complete_times >= 1 && msn.msn_exe_times == net::ReplayKind::Once;
     if (gm.selectMsnId == gm.firstMsnId || playedOnce)
         if (auto* again = againButton.get()) again->setActive(false);
 
@@ -57,7 +57,7 @@ void ScreenChange::Start() {
                 " are not confirmed yet; this visit sends no reward and does not end the mission");
         showSendStatus();
     }
-    const bool rewarding = !earlierUnsettled_ && (msn.mem_complete_times == 0 || msn.msn_exe_times == "again_with_reward");
+    const bool rewarding = !earlierUnsettled_ && (msn.mem_complete_times == 0 || msn.msn_exe_times == net::ReplayKind::AgainWithReward);
     for (const net::missionReward& reward : msn.reward) handleReward(reward, rewarding);
     // Without rewards the mission is not ended again and no level change is shown. Recorded
     // last, the end leaves after the rewards.
