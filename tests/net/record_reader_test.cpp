@@ -148,24 +148,25 @@ TEST(ReadRecord, WrongKindForNestedRecordOrArrayKeepsThemEmpty) {
 
 // The kind fields of a mission: msn_type, tgr_type, the trigger's content type, kpr_type, the
 // question type and rwd_type.
-using Words = std::array<const char*, 6>;
-using Kinds = std::array<std::pair<int, std::string>, 6>;  // each kind with its word
+using Words = std::array<const char*, 7>;
+using Kinds = std::array<std::pair<int, std::string>, 7>;  // each kind with its word
 
 Kinds kindsOfMissionWith(const Words& w) {
     const auto info = readRecord<missionInfo>(std::string(R"({"data":{"msn_type":")") + w[0] +
                                               R"(","trigger":[{"and_triggers":[{"tgr_type":")" + w[1] +
                                               R"(","tgr_content":{"type":")" + w[2] + R"("}}]}],"keeper":[{"kpr_type":")" +
                                               w[3] + R"(","kpr_content":{"type":")" + w[4] +
-                                              R"("}}],"reward":[{"rwd_type":")" + w[5] + R"("}]}})");
+                                              R"("}}],"reward":[{"rwd_type":")" + w[5] + R"("}],"msn_exe_times":")" + w[6] +
+                                              R"("}})");
     if (!info) return {};
     const mission& m = info->data;
     const trigger& t = m.trigger.at(0).and_triggers.at(0);
     auto of = [](const auto& kind) { return std::pair{int(kind.kind()), kind.text()}; };
     return {of(m.msn_type), of(t.tgr_type), of(t.tgr_content.type), of(m.keeper.at(0).kpr_type),
-            of(m.keeper.at(0).kpr_content.type), of(m.reward.at(0).rwd_type)};
+            of(m.keeper.at(0).kpr_content.type), of(m.reward.at(0).rwd_type), of(m.msn_exe_times)};
 }
 
-Kinds expected(const Words& words, const std::array<int, 6>& kinds) {
+Kinds expected(const Words& words, const std::array<int, 7>& kinds) {
     Kinds out;
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = {kinds[i], words[i]};
     return out;
@@ -173,10 +174,11 @@ Kinds expected(const Words& words, const std::array<int, 6>& kinds) {
 
 TEST(ReadRecord, KindsAreReadWithTheServersWords) {
     kest::testing::LogCapture log;
-    const Words words = {"post", "ar_video", "matching", "mqtt", "nested", "3rdPartyApi"};
+    const Words words = {"post", "ar_video", "matching", "mqtt", "nested", "3rdPartyApi", "again_with_reward"};
     EXPECT_EQ(kindsOfMissionWith(words),
               expected(words, {int(MissionKind::Post), int(TriggerKind::ArVideo), int(QrKind::Matching),
-                               int(KeeperKind::Mqtt), int(QuestionKind::Nested), int(RewardKind::ThirdPartyApi)}));
+                               int(KeeperKind::Mqtt), int(QuestionKind::Nested), int(RewardKind::ThirdPartyApi),
+                               int(ReplayKind::AgainWithReward)}));
     EXPECT_TRUE(log.errors().empty());
 }
 
@@ -184,9 +186,10 @@ TEST(ReadRecord, KindsAreReadWithTheServersWords) {
 // becomes of it; an empty word names no kind, as an absent key does.
 TEST(ReadRecord, AnUnknownKindIsNamedOnceWithWhatBecomesOfIt) {
     kest::testing::LogCapture log;
-    const Words words = {"Post", "gps", "API", "quiz", "slider", "lottery"};
+    const Words words = {"Post", "gps", "API", "quiz", "slider", "lottery", "daily"};
     EXPECT_EQ(kindsOfMissionWith(words), expected(words, {}));
     const std::vector<std::string> named = {
+        R"(net: record field data.msn_exe_times: unknown kind "daily"; played again, it pays no reward and may be tried again)",
         R"(net: record field data.msn_type: unknown kind "Post"; the mission opens as a normal one)",
         R"(net: record field data.trigger[0].and_triggers[0].tgr_type: unknown kind "gps"; a mission that starts with it opens no trigger screen)",
         R"(net: record field data.trigger[0].and_triggers[0].tgr_content.type: unknown kind "API"; a QR trigger of it opens no screen and takes no code)",
@@ -197,7 +200,7 @@ TEST(ReadRecord, AnUnknownKindIsNamedOnceWithWhatBecomesOfIt) {
     EXPECT_EQ(log.errors(), named);
 
     log.clear();
-    const Words none = {"", "", "", "", "", ""};
+    const Words none = {"", "", "", "", "", "", ""};
     EXPECT_EQ(kindsOfMissionWith(none), expected(none, {}));
     EXPECT_TRUE(log.errors().empty());
 }
