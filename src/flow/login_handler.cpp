@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "flow/frame_callback.hpp"
 #include "helpers/scene_parts.hpp"
+#include "helpers/timed_text.hpp"
 #include "net/cookie.hpp"
 #include "net/endpoints.hpp"
 #include "net/pref_keys.hpp"
@@ -181,13 +182,7 @@ Task<> LoginHandler::KestLogin(std::string url) {
 }
 
 Task<> LoginHandler::ShowMessage(std::string message, float delay, float last) {
-    helpers::setText(msgText, std::move(message));
-    // A zero wait is none: "(…, 0, x)" shows the line in the same frame.
-    if (delay > 0) co_await engine::seconds(delay);
-    if (auto* line = msgText.get()) line->enabled = true;
-    if (last == 0) co_return;
-    co_await engine::seconds(last);
-    if (auto* line = msgText.get()) line->enabled = false;
+    co_await helpers::showTimedText(msgText, std::move(message), delay, last);
 }
 
 void LoginHandler::ShowPrivacy() { world().services().system->openUrl(world().settings().privacyUrl); }

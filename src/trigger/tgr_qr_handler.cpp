@@ -5,6 +5,7 @@
 #include "flow/game_manager.hpp"
 #include "flow/member_query.hpp"
 #include "helpers/scene_parts.hpp"
+#include "helpers/timed_text.hpp"
 #include "net/endpoints.hpp"
 #include "net/member_record.hpp"
 #include "net/pref_keys.hpp"
@@ -137,13 +138,7 @@ Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {
 
 Task<> TgrQRHandler::ShowMessage(std::string message, float delay, float last) {
     busy = true;
-    helpers::setText(msgText, std::move(message));
-    if (delay > 0) co_await engine::seconds(delay);
-    if (auto* line = msgText.get()) line->enabled = true;
-    if (last != 0) {
-        co_await engine::seconds(last);
-        if (auto* line = msgText.get()) line->enabled = false;
-    }
+    co_await helpers::showTimedText(msgText, std::move(message), delay, last);
     busy = false;
 }
 
