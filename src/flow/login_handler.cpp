@@ -2,7 +2,7 @@
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
-#include "flow/frame_callback.hpp"
+#include "engine/frame_callback.hpp"
 #include "helpers/scene_parts.hpp"
 #include "helpers/timed_text.hpp"
 #include "net/cookie.hpp"
@@ -55,11 +55,11 @@ void LoginHandler::Start() {
         logError("login: no Facebook service; sign-in is not possible");
         return;
     }
-    fb->setPromptHandler(onFrameLoop(*this, &LoginHandler::ShowSignInCode));
+    fb->setPromptHandler(engine::onFrameLoop(*this, &LoginHandler::ShowSignInCode));
     if (fb->isInitialized()) {
         OnInitComplete();
     } else {
-        fb->init(onFrameLoop(*this, &LoginHandler::OnInitComplete), onFrameLoop(*this, &LoginHandler::OnHideApp));
+        fb->init(engine::onFrameLoop(*this, &LoginHandler::OnInitComplete), engine::onFrameLoop(*this, &LoginHandler::OnHideApp));
         logLine("FB.Init() called with " + settings.facebookAppId);
     }
 }
@@ -88,7 +88,7 @@ void LoginHandler::OnHideApp(bool isGameShown) {
 void LoginHandler::FbLogin() {
     auto* fb = world().services().facebook;
     if (!fb) return;
-    fb->logInWithReadPermissions({"public_profile", "email"}, onFrameLoop(*this, &LoginHandler::HandleResult));
+    fb->logInWithReadPermissions({"public_profile", "email"}, engine::onFrameLoop(*this, &LoginHandler::HandleResult));
 }
 
 void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) {
@@ -105,7 +105,7 @@ void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) 
     } else if (result->rawResult.empty()) {
         logLine("Empty Response");
     } else {
-        world().services().facebook->graphGet(kProfileQuery, onFrameLoop(*this, &LoginHandler::HandleMeResult));
+        world().services().facebook->graphGet(kProfileQuery, engine::onFrameLoop(*this, &LoginHandler::HandleMeResult));
         fb_status = "Success - Check log for details";
     }
 }

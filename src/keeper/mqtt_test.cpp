@@ -8,7 +8,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "engine/world.hpp"
-#include "flow/frame_callback.hpp"
+#include "engine/frame_callback.hpp"
 #include "flow/game_manager.hpp"
 #include "keeper/light_message.hpp"
 #include "platform/system.hpp"
@@ -92,9 +92,9 @@ void mqttTest::Start() {
         .actionTopic = content.mqtt_topic + "/action",
         .statusTopic = content.mqtt_topic + "/status",
         .uid = uid,
-        .connectedThere = flow::onFrameLoop(*this, &mqttTest::onConnected),
-        .lostThere = flow::onFrameLoop(*this, &mqttTest::onLost),
-        .orderThere = flow::onFrameLoop(*this, &mqttTest::onOrder),
+        .connectedThere = engine::onFrameLoop(*this, &mqttTest::onConnected),
+        .lostThere = engine::onFrameLoop(*this, &mqttTest::onLost),
+        .orderThere = engine::onFrameLoop(*this, &mqttTest::onOrder),
     });
     session_ = std::make_shared<Session>(client);
     openConnection();

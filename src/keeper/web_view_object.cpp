@@ -1,31 +1,18 @@
 #include "keeper/web_view_object.hpp"
 
+#include "engine/frame_callback.hpp"
 #include "engine/world.hpp"
 
 namespace kest::keeper {
-
-namespace {
-
-using TextCallback = std::function<void(const std::string&)>;
-
-TextCallback onFrameLoop(engine::Poster post, engine::Ref<WebViewObject> owner, TextCallback callback) {
-    if (!callback) return {};
-    return [post, owner, callback](const std::string& text) {
-        post([owner, callback, text] {
-            if (owner) callback(text);
-        });
-    };
-}
-
-}  // namespace
 
 bool WebViewObject::open(platform::WebViewCallbacks callbacks, platform::WebViewOptions options) {
     view_ = world().services().webView;
     if (!view_) return false;
     auto self = object().ref<WebViewObject>();
     auto post = world().poster();
-    view_->open({onFrameLoop(post, self, std::move(callbacks.onMessage)), onFrameLoop(post, self, std::move(callbacks.onError)),
-                 onFrameLoop(post, self, std::move(callbacks.onLoaded))},
+    view_->open({engine::onFrameLoop(post, self, std::move(callbacks.onMessage)),
+                 engine::onFrameLoop(post, self, std::move(callbacks.onError)),
+                 engine::onFrameLoop(post, self, std::move(callbacks.onLoaded))},
                 std::move(options));
     return true;
 }
