@@ -35,6 +35,7 @@ Task<Reply> Requests::read(std::function<platform::HttpRequest()> build, ReadOpt
             co_return Reply{outcome, std::move(response)};
         }
         logLine(options.errorPrefix + response.error);
+        if (options.permanent && options.permanent(outcome)) co_return Reply{outcome, std::move(response)};
         if (options.onFailure) options.onFailure();
         if (options.tries > 0 && tried >= options.tries) co_return Reply{outcome, std::move(response)};
         co_await engine::seconds(pause.next(world().services().system->randomUnit()));

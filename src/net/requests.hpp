@@ -42,6 +42,9 @@ struct ReadOptions {
     // Tries in all; 0 sends again until an answer comes or the owner ends.
     int tries = 0;
     Peer peer = Peer::ActivityServer;
+    // Told each failed try's outcome; true ends the read at once with that reply (no onFailure,
+    // no pause), for a server whose word will not change by asking again. Unset: none is.
+    std::function<bool(Outcome)> permanent;
 };
 
 // A write to the activity server. Writes of a mission belong to `missionGroup(id)`: its end (or

@@ -21,6 +21,11 @@ using engine::Task;
 
 constexpr const char* kDecoded = "Decoder TEXT FROM QR: ";
 constexpr const char* kTagServerDown = "標籤伺服器沒有回應，稍後自動重試";
+constexpr const char* kNoTagData = "無法取得資料，請重新掃描";
+constexpr const char* kTagRefused = "標籤伺服器拒絕查詢，請重新掃描或呼叫技術支援";
+// A tag given up on is not looked up again while its code stays in view; once no frame has shown
+// it for this many seconds, showing it again is a new scan.
+constexpr double kOutOfView = 1.5;
 // A member record is a few hundred bytes; an answer far beyond that is no tag server's.
 constexpr std::size_t kMaxTagAnswer = 64 * 1024;
 
@@ -61,6 +66,10 @@ void TgrQRHandler::HandleDecodedText(const std::string& text) {
     auto& gm = flow::GameManager::Instance(world());
     const net::triggerContent content = firstTriggerContent(gm);
     if (content.type == net::QrKind::Api) {
+        if (text == unanswered_ && world().time() - unansweredSeenAt_ < kOutOfView) {
+            unansweredSeenAt_ = world().time();
+            return;
+        }
         flag = false;
         camTexture.stop();
         logLine(kDecoded + text);
@@ -96,19 +105,39 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
     // Asked again without end, as the user may still be at the tag; the screen says so.
     // Named first: g++ 12 destroys lambdas and braced values inside a co_await expression twice.
     std::function<platform::HttpRequest()> build = [url] { return net::plainGet(url); };
+    // A 4xx is the tag server's final word on this tag. Its 401 stays its own: the tag server
+    // is not the activity server, so the activity session and the sign-in are left alone.
     net::ReadOptions options{.errorPrefix = "TGR: www error ",
                              .onFailure = [this] { object().start(ShowMessage(kTagServerDown, 0, 0)); },
-                             .peer = net::Peer::OtherServer};
+                             .peer = net::Peer::OtherServer,
+                             .permanent = [](net::Outcome o) {
+                                 return o == net::Outcome::Refused || o == net::Outcome::SessionExpired;
+                             }};
     net::Reply reply = co_await net::Requests::Instance(world()).read(build, std::move(options));
-    if (reply.outcome != net::Outcome::Answered) co_return;
+    if (reply.outcome == net::Outcome::SessionExpired) {
+        logLine("TGR: the tag server refuses the look-up of " + tag + " without its own sign-in; scanning goes on");
+        ScanAgain(tag, kTagRefused);
+        co_return;
+    }
+    if (reply.outcome != net::Outcome::Answered) {
+        logLine("TGR: the tag server turned the look-up of " + tag + " down; scanning goes on");
+        ScanAgain(tag, kNoTagData);
+        co_return;
+    }
     const platform::HttpResponse& answer = reply.response;
-    if (answer.body.size() > kMaxTagAnswer)
-        throw net::ReadError("TGR: the tag server's answer of " + std::to_string(answer.body.size()) +
-                             " bytes is no member record; the scan ends here");
-    auto member = memberIn(answer.body, "the tag server");
+    net::MemberInfo member;
+    try {
+        if (answer.body.size() > kMaxTagAnswer)
+            throw net::ReadError("the answer of " + std::to_string(answer.body.size()) + " bytes is no member record");
+        member = memberIn(answer.body, "the tag server");
+    } catch (const std::exception& e) {
+        logError("TGR: unreadable answer of the tag server for " + tag + ": " + e.what() + "; scanning goes on");
+        ScanAgain(tag, kNoTagData);
+        co_return;
+    }
     if (!member.isSuccess) {
         logLine("TGR: get mbrInfo fail");
-        object().start(ShowMessage("無法取得資料，請重新掃描", 0, 2));
+        object().start(ShowMessage(kNoTagData, 0, 2));
         object().start(SelectMission());
         co_return;
     }
@@ -117,6 +146,16 @@ Task<> TgrQRHandler::WebGetMemberInfo(std::string tag) {
     member.msnId = gm.selectMsnId;
     net::keepMemberRecord(*world().services().prefs, net::writeRecord(member), "TGR");
     Welcome(member);
+}
+
+void TgrQRHandler::ScanAgain(const std::string& tag, std::string message) {
+    unanswered_ = tag;
+    unansweredSeenAt_ = world().time();
+    object().start(ShowMessage(std::move(message), 0, 2));
+    const auto& settings = world().settings();
+    camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
+                                   settings.screenHeight);
+    flag = true;
 }
 
 Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {

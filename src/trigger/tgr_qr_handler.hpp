@@ -2,7 +2,8 @@
 // The QR trigger screens "trigger_qr_api" and "trigger_qr_match": scans the camera for a code,
 // lets the trigger's tag server ("api") or the mission's own code ("matching") decide, stores
 // the member record in "mbrInfo", welcomes the member for two seconds and opens the mission's
-// first keeper; a refusal shows a message and reopens the mission panel.
+// first keeper; a refusal shows a message and reopens the mission panel. A tag server that
+// turns the look-up down or answers no member record gets a message, and scanning goes on.
 #include <string>
 
 #include "engine/elements.hpp"
@@ -46,7 +47,12 @@ public:
 
 private:
     void Welcome(const net::MemberInfo& member);
+    // Shows `message` and scans again; `tag` is not looked up again while its code stays in view.
+    void ScanAgain(const std::string& tag, std::string message);
     engine::Task<> UntilNotBusy();
+
+    std::string unanswered_;        // the tag last given up on
+    double unansweredSeenAt_ = 0;   // world time its code was last decoded
 };
 
 // The welcome text of a member record.

@@ -50,10 +50,10 @@ protected:
         world.step(1.f / 60);
         return *world.findBehaviour<TgrQRHandler>();
     }
-    // Shows the camera a frame in which the reader finds `text`.
+    // Shows the camera a frame in which the reader finds `text`; an empty text, no code.
     void show(const std::string& text) {
-        std::uint8_t key = std::uint8_t(qr.codes.size() + 1);
-        qr.codes[key] = text;
+        std::uint8_t key = text.empty() ? 0 : std::uint8_t(qr.codes.size() + 1);
+        if (!text.empty()) qr.codes[key] = text;
         platform::CameraFrame f{.width = 2, .height = 2, .rgba = std::vector<std::uint8_t>(16, 0)};
         f.rgba[0] = key;
         camera.frames.push_back(f);
@@ -110,9 +110,8 @@ TEST_F(TgrQRTest, ApiModeRefusedTagReopensTheMissionPanel) {
 // The tag server is not the activity server: none of its answers touches the session.
 TEST_F(TgrQRTest, AFailingTagServerIsAskedAgainAfterGrowingPausesAndTheScreenSaysSo) {
     const platform::HttpResponse failures[] = {testing::FakeHttp::unsent(),
-                                               testing::FakeHttp::failure("404 Not Found", 404),
                                                testing::FakeHttp::failure("500 Internal Server Error", 500),
-                                               testing::FakeHttp::failure("401 Unauthorized", 401)};
+                                               testing::FakeHttp::failure("503 Service Unavailable", 503)};
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.error);
         open("api", "http://tags.example/tag");
@@ -136,18 +135,59 @@ TEST_F(TgrQRTest, AFailingTagServerIsAskedAgainAfterGrowingPausesAndTheScreenSay
     EXPECT_FALSE(net::Requests::Instance(world).isRefused(prefs.values["COOKIE"])) << "writes would wait for a sign-in";
 }
 
-TEST_F(TgrQRTest, BrokenTagAnswersEndTheLookUpAndLeaveTheWayBack) {
-    const std::string answers[] = {"<html>busy</html>", "", std::string(100 * 1024, ' ') + "{}"};
-    for (const std::string& body : answers) {
+// What the screen does with each kind of bad answer: whether it says so, whether the camera
+// scans on, whether the same tag is asked again by itself, and whether a new scan is looked up.
+TEST_F(TgrQRTest, BadTagAnswersAreSaidAndScanningGoesOnUnlessTheServerMayRecover) {
+    using testing::FakeHttp;
+    struct Case {
+        const char* name;
+        platform::HttpResponse answer;
+        const char* screen;
+        bool scansOn;     // the camera runs and a new code is looked up
+        bool askedAgain;  // the same tag is sent again after a pause
+    };
+    const Case cases[] = {
+        {"html", FakeHttp::ok("<html><body>502 Bad Gateway</body></html>"), "無法取得資料，請重新掃描", true, false},
+        {"control-byte", FakeHttp::ok("{\"isSuccess\":true,\"data\":{\"group\":\"A\x01\",\"username\":\"B\"}}"),
+         "無法取得資料，請重新掃描", true, false},
+        {"empty", FakeHttp::ok(""), "無法取得資料，請重新掃描", true, false},
+        {"oversized", FakeHttp::ok(std::string(100 * 1024, ' ') + "{}"), "無法取得資料，請重新掃描", true, false},
+        {"401", FakeHttp::failure("401 Unauthorized", 401), "標籤伺服器拒絕查詢，請重新掃描或呼叫技術支援", true, false},
+        {"404", FakeHttp::failure("404 Not Found", 404), "無法取得資料，請重新掃描", true, false},
+        {"410", FakeHttp::failure("410 Gone", 410), "無法取得資料，請重新掃描", true, false},
+        {"500", FakeHttp::failure("500 Internal Server Error", 500), "標籤伺服器沒有回應，稍後自動重試", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         log.clear();
-        open("api", "http://tags.example/tag");
+        auto& h = open("api", std::string("http://tags.example/") + c.name);
+        const std::string tagUrl = std::string("http://tags.example/") + c.name + "/?tag=";
         show("A001");
-        answerTag(body);
-        EXPECT_FALSE(log.errors().empty()) << body.substr(0, 20);
-        world.stepSeconds(3);
-        EXPECT_EQ(world.sceneName(), "trigger_qr_api") << "nothing moves on by itself";
+        ASSERT_TRUE(http.answerLast(c.answer));
+        world.step(1.f / 60);
+        EXPECT_EQ(message().text, c.screen);
+        EXPECT_TRUE(message().enabled);
+        EXPECT_EQ(h.flag, c.scansOn);
+        EXPECT_EQ(camera.playing, c.scansOn);
+        world.stepSeconds(0.6);
+        EXPECT_EQ(http.countSent(tagUrl + "A001"), c.askedAgain ? 2 : 1);
+        EXPECT_EQ(world.sceneName(), "trigger_qr_api");
         EXPECT_EQ(prefs.values.count("mbrInfo"), 0u);
+        if (!c.scansOn) continue;
+        show("A001");
+        world.stepSeconds(3);
+        EXPECT_EQ(http.countSent(tagUrl + "A001"), 1) << "the code still in view is not asked again";
+        show("B002");
+        EXPECT_EQ(http.countSent(tagUrl + "B002"), 1) << "a new scan is looked up";
+        ASSERT_TRUE(http.answerLast(c.answer));
+        world.step(1.f / 60);
+        show("");  // a frame without a code
+        world.stepSeconds(2);
+        show("B002");
+        EXPECT_EQ(http.countSent(tagUrl + "B002"), 2) << "shown again after it left the view, it is a new scan";
     }
+    EXPECT_EQ(loginsOpened(), 0) << "the tag server's 401 is not the activity server's";
+    EXPECT_FALSE(net::Requests::Instance(world).isRefused(prefs.values["COOKIE"]));
     world.find("BackButton")->get<engine::Button>()->onClick();
     world.stepFrames(3);
     EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
