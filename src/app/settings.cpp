@@ -1,6 +1,7 @@
 #include "app/settings.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -50,6 +51,7 @@ constexpr Key kKeys[] = {
     {"camera", "KEST_CAMERA"},         {"camera_fps", "KEST_CAMERA_FPS"},
     {"camera_facing", "KEST_CAMERA_FACING"},
     {"pick_photo", "KEST_PICK_PHOTO"},
+    {"chain_id", "KEST_CHAIN_ID"},
 };
 
 const SettingValues kDefaults = {
@@ -84,6 +86,16 @@ int positiveSeconds(const std::string& key, const std::string& text) {
 std::size_t positiveBytes(const std::string& key, const std::string& text) {
     return static_cast<std::size_t>(
         wholeNumber(key, text, 1, std::numeric_limits<int>::max(), "a whole number of bytes above 0"));
+}
+
+// Empty leaves the chain to the node; else a decimal id from 1 to 2^62 - 1, as signing allows.
+std::uint64_t chainId(const std::string& text) {
+    if (text.empty()) return 0;
+    std::uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v == 0 || v >= (std::uint64_t(1) << 62))
+        throw std::runtime_error("setting chain_id must be a whole number from 1 to 2^62 - 1, not \"" + text + "\"");
+    return v;
 }
 
 bool frontFacing(const std::string& text) {
@@ -157,6 +169,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.dataDir = all["data_dir"].empty() ? backends::xdgDataHome() : std::filesystem::path(all["data_dir"]);
     s.connectTimeoutSeconds = positiveSeconds("connect_timeout", all["connect_timeout"]);
     s.stallTimeoutSeconds = positiveSeconds("stall_timeout", all["stall_timeout"]);
+    s.client.chainId = chainId(all["chain_id"]);
     s.client.mqttPort = wholeNumber("mqtt_port", all["mqtt_port"], 1, 65535, "a port from 1 to 65535");
     s.maxRecordBytes = positiveBytes("max_record_bytes", all["max_record_bytes"]);
     s.maxPictureBytes = positiveBytes("max_picture_bytes", all["max_picture_bytes"]);

@@ -1,5 +1,6 @@
 #pragma once
 // What the client is given from outside: settings and the platform services.
+#include <cstdint>
 #include <string>
 
 namespace kest::platform {
@@ -28,6 +29,8 @@ struct Settings {
     std::string version;        // the client's own version text
     std::string graphUrl;       // base address of the Facebook Graph API
     int mqttPort = 1883;        // port of the light keeper's broker
+    // The chain id the wallet's transfers are signed for; 0 takes whatever the node says.
+    std::uint64_t chainId = 0;
     // The screen the scenes are laid out for, in pixels (the window's size on the desktop).
     int screenWidth = 540;
     int screenHeight = 960;

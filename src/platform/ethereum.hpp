@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kest::platform {
 
@@ -18,7 +19,11 @@ struct TransferOrder {
     std::string toAddress;    // 0x + 40 hex digits; mixed case must carry a valid checksum
     std::string amountWei;    // decimal digits
     std::string gasPriceWei;  // decimal digits; the gas limit comes from the node's estimate
+    // The chain the transfer is meant for; 0 takes the node's own. A node that answers another
+    // id is refused before anything is signed, with an error that starts with kWrongChain.
+    std::uint64_t expectedChainId = 0;
 };
+inline constexpr std::string_view kWrongChain = "wrong chain: ";
 
 struct SignedTransfer {
     std::string error;   // empty once signed; else why not (nothing was sent)

@@ -31,6 +31,7 @@ struct PaymentOutcome {
         Paid,         // mined with receipt status 1
         Failed,       // it paid nothing, and never will: refused, not signed, or mined with status 0
         NotRecorded,  // signed, but the outbox could not keep it (a full disk): never sent
+        WrongChain,   // the node is on another chain than the settings name: nothing signed
     } kind = Kind::Failed;
     std::string error;
     std::string txHash;

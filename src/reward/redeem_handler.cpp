@@ -127,6 +127,9 @@ void RedeemHandler::showOutcome(const PaymentOutcome& outcome, const std::string
     case PaymentOutcome::Kind::NotRecorded:
         setMessage("這台裝置無法記錄付款，所以沒有付款\n請確認儲存空間後再試一次");
         break;
+    case PaymentOutcome::Kind::WrongChain:
+        setMessage("區塊鏈設定不符，無法兌換，請呼叫技術支援\n沒有付款");
+        break;
     }
 }
 

@@ -119,7 +119,8 @@ engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOr
     logLine("wallet: signing " + order.amount + " tokens to " + order.toAddress + " for " + order.group);
     auto& ethereum = ethereumOf(world);
     const platform::TransferOrder transfer{.rpcUrl = order.rpcUrl, .toAddress = order.toAddress, .amountWei = *wei,
-                                           .gasPriceWei = kGasPriceWei};
+                                           .gasPriceWei = kGasPriceWei,
+                                           .expectedChainId = world.settings().chainId};
     std::string keyText = walletKey(world);
     auto key = keyBytes(keyText);
     wipeSecret(keyText);
@@ -130,6 +131,10 @@ engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOr
         ethereum.sign(transfer, *key, std::move(done));
     };
     platform::SignedTransfer signedTransfer = co_await engine::callback<platform::SignedTransfer>(signing);
+    if (signedTransfer.error.starts_with(platform::kWrongChain)) {
+        logError("wallet: " + signedTransfer.error);
+        co_return PaymentOutcome{.kind = PaymentOutcome::Kind::WrongChain, .error = signedTransfer.error};
+    }
     if (!signedTransfer.error.empty()) co_return failure(signedTransfer.error);
     logLine("wallet: signed " + signedTransfer.txHash + " for " + order.group);
 

@@ -41,7 +41,8 @@ struct PaymentOrder {
 // Pays `amount` tokens from the wallet of the preferences at a gas price of 2 Gwei, exactly
 // once. Payments the outbox still holds are settled first; one of the same group is joined
 // instead of signing anew. A new transfer is signed (with the key derived, used and wiped
-// there), recorded in the outbox, sent, and tracked until mined or definitely failed.
+// there), recorded in the outbox, sent, and tracked until mined or definitely failed. With the
+// chain_id setting, a node on another chain is refused before signing (WrongChain).
 engine::Task<PaymentOutcome> TransferTransaction(engine::World& world, PaymentOrder order, PaymentEvents events);
 
 }  // namespace kest::reward

@@ -122,3 +122,13 @@ TEST(Settings, CameraFlagsPictureRateAndFacing) {
     EXPECT_THROW(resolveSettings({{"camera_fps", "0"}}, envOf({}), std::nullopt), std::runtime_error);
     EXPECT_EQ(parseDriverScript("camera tools/demo/qr/a.png\n")[0].args, (std::vector<std::string>{"tools/demo/qr/a.png"}));
 }
+
+TEST(Settings, ChainIdIsTheNodesOwnUnlessSetToAWholeNumber) {
+    EXPECT_EQ(resolveSettings({}, envOf({}), std::nullopt).client.chainId, 0u);
+    auto file = writeConfig("chain_id = 1337\n");
+    EXPECT_EQ(resolveSettings({}, envOf({}), file).client.chainId, 1337u);
+    EXPECT_EQ(resolveSettings({}, envOf({{"KEST_CHAIN_ID", "11155111"}}), file).client.chainId, 11155111u);
+    std::filesystem::remove(file);
+    for (const char* id : {"0", "0x1", "-1", "4611686018427387904", "1 "})
+        EXPECT_THROW(resolveSettings({}, envOf({{"KEST_CHAIN_ID", id}}), std::nullopt), std::runtime_error) << id;
+}

@@ -15,6 +15,7 @@
 #include "net/pref_keys.hpp"
 #include "reward/wallet.hpp"
 #include "support/fake_platform.hpp"
+#include "support/log_capture.hpp"
 #include "support/local_chain.hpp"
 
 namespace {
@@ -137,6 +138,33 @@ TEST_F(ChainTransfer, AnAnswerLostOrAnErrorStatusAfterTheNodeTookItIsAnUnknownOu
     }
 }
 
+// A chain id that the settings name binds the node: one that answers another is refused after
+// eth_chainId, before the nonce is asked for, so nothing is signed; the right one signs.
+TEST_F(ChainTransfer, ANodeOnAnotherChainThanExpectedIsRefusedBeforeAnythingIsSigned) {
+    kest::testing::ChainProxy proxy{url, [](const std::string&, int) { return kest::testing::ChainProxy::Action::Pass; }};
+    const std::uint64_t actual = std::stoull(kest::testing::chainCall(url, "eth_chainId", nlohmann::json::array()).get<std::string>(), nullptr, 16);
+    auto key = fundedKey();
+    auto signWith = [&](std::uint64_t expected) {
+        return await<platform::SignedTransfer>([&](auto done) {
+            ethereum.sign({.rpcUrl = proxy.url(), .toAddress = freshAddress(), .amountWei = "1", .gasPriceWei = kTwoGwei,
+                           .expectedChainId = expected},
+                          key, done);
+        });
+    };
+    auto refused = signWith(actual + 1);
+    EXPECT_TRUE(refused.error.starts_with(platform::kWrongChain)) << refused.error;
+    EXPECT_NE(refused.error.find("chain id " + std::to_string(actual)), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("expect " + std::to_string(actual + 1)), std::string::npos) << refused.error;
+    EXPECT_TRUE(refused.raw.empty());
+    EXPECT_EQ(proxy.seen("eth_getTransactionCount"), 0);
+    EXPECT_EQ(proxy.seen("eth_estimateGas"), 0);
+
+    auto signedTx = signWith(actual);
+    EXPECT_TRUE(signedTx.error.empty()) << signedTx.error;
+    EXPECT_FALSE(signedTx.raw.empty());
+    EXPECT_EQ(proxy.seen("eth_sendRawTransaction"), 0);
+}
+
 // The wallet's payment in a world of fakes, but with the real client on the local chain behind
 // a proxy that counts the calls: after the send, a node that mines at once costs one receipt.
 class ChainWallet : public ChainTransfer, protected kest::testing::FakePlatform {
@@ -171,6 +199,28 @@ TEST_F(ChainWallet, APaymentIsMinedAfterOneSendAndOneReceipt) {
     EXPECT_EQ(proxy.seen("eth_getTransactionReceipt"), 1);
     EXPECT_EQ(proxy.seen("eth_getTransactionByHash"), 0);
     EXPECT_TRUE(outbox.stored.empty());
+}
+
+TEST_F(ChainWallet, APaymentToANodeOnAnotherChainIsNeitherSignedNorSent) {
+    world.settings().chainId =
+        std::stoull(kest::testing::chainCall(url, "eth_chainId", nlohmann::json::array()).get<std::string>(), nullptr, 16) + 1;
+    kest::testing::LogCapture log;
+    prefs.set(net::prefkey::fbid, kest::testing::randomKeyHex());
+    std::optional<reward::PaymentOutcome> outcome;
+    world.create("RedeemHandler").start([](engine::World& w, reward::PaymentOrder order, auto& out) -> engine::Task<> {
+        reward::PaymentEvents quiet;
+        out = co_await reward::TransferTransaction(w, std::move(order), quiet);
+    }(world, reward::PaymentOrder{.rpcUrl = proxy.url(), .toAddress = freshAddress(), .amount = "1", .group = "gift test"}, outcome));
+    for (auto until = std::chrono::steady_clock::now() + 40s; !outcome && std::chrono::steady_clock::now() < until;) {
+        world.step(1.f / 60);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, reward::PaymentOutcome::Kind::WrongChain) << outcome->error;
+    EXPECT_EQ(proxy.seen("eth_getTransactionCount"), 0);
+    EXPECT_EQ(proxy.seen("eth_sendRawTransaction"), 0);
+    EXPECT_TRUE(outbox.stored.empty());
+    EXPECT_TRUE(log.hasPrefix("wallet: wrong chain: the node at " + proxy.url()));
 }
 
 }  // namespace

@@ -191,6 +191,28 @@ TEST_F(RedeemTest, HowAPaymentEndsIsShownAndOnlyASuccessHidesTheControl) {
     EXPECT_EQ(ethereum.count("sign"), 4);  // a new transfer only after each definite end
 }
 
+// The client refuses the wrong chain inside signing (see the chain tests); here, what the screen
+// makes of that refusal: nothing recorded, nothing sent, and the reason in plain words.
+TEST_F(RedeemTest, ANodeOnAnotherChainThanTheSettingIsRefusedAndTheScreenSaysSo) {
+    world.settings().chainId = 1337;
+    open();
+    balanceIs("20");
+    show(gift("2.5"));
+    press();
+    ASSERT_TRUE(waitingFor("sign"));
+    ASSERT_EQ(ethereum.orders.size(), 1u);
+    EXPECT_EQ(ethereum.orders[0].expectedChainId, 1337u);
+    const std::string refusal =
+        std::string(platform::kWrongChain) + "the node at http://chain/ answers chain id 1, the settings expect 1337; nothing is signed";
+    ethereum.finishSign({.error = refusal});
+    world.stepFrames(3);
+    EXPECT_EQ(text("msgText"), "區塊鏈設定不符，無法兌換，請呼叫技術支援\n沒有付款");
+    EXPECT_TRUE(confirmShown());
+    EXPECT_EQ(ethereum.count("sendRaw"), 0);
+    EXPECT_TRUE(outbox.stored.empty());
+    EXPECT_TRUE(log.has("wallet: " + refusal));
+}
+
 TEST_F(RedeemTest, APaymentLeftUndecidedIsTrackedAsTheScreenOpensAndNoCodeAsksForTheGiftAgain) {
     outbox.add({.endpoint = "eth_sendRawTransaction", .url = "http://chain/", .body = kSigned.raw,
                 .group = std::string("gift ") + kStore + " 珍珠奶茶 2.5", .state = platform::WriteState::Sending,

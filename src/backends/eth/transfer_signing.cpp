@@ -21,6 +21,7 @@ constexpr std::uint64_t kLargestChainId = std::uint64_t(1) << 62;
 struct SigningJob {
     JsonRpc& rpc;
     std::string url;
+    std::uint64_t expectedChainId = 0;
     platform::PrivateKey key{};
     LegacyTransaction tx;
     std::string from;
@@ -75,6 +76,10 @@ void fetchChainId(const Job& job) {
         auto small = toUint64(id);
         if (!small || *small == 0 || *small >= kLargestChainId)
             return job->fail("eth_chainId: unusable chain id " + toQuantity(id));
+        if (job->expectedChainId != 0 && *small != job->expectedChainId)
+            return job->fail(std::string(platform::kWrongChain) + "the node at " + job->url + " answers chain id " +
+                             std::to_string(*small) + ", the settings expect " +
+                             std::to_string(job->expectedChainId) + "; nothing is signed");
         job->tx.chainId = *small;
         fetchNonce(job);
     });
@@ -86,7 +91,7 @@ std::string transactionHash(const Bytes& raw) { return "0x" + toHex(keccak256(ra
 
 void signTransfer(JsonRpc& rpc, const platform::TransferOrder& order, const platform::PrivateKey& key,
                   std::function<void(SignedTransfer)> done) {
-    auto job = std::make_shared<SigningJob>(SigningJob{.rpc = rpc, .url = order.rpcUrl, .key = key, .done = std::move(done)});
+    auto job = std::make_shared<SigningJob>(SigningJob{.rpc = rpc, .url = order.rpcUrl, .expectedChainId = order.expectedChainId, .key = key, .done = std::move(done)});
     auto to = parseAddress(order.toAddress);
     auto value = u256FromDecimal(order.amountWei);
     auto gasPrice = u256FromDecimal(order.gasPriceWei);

@@ -1,6 +1,7 @@
 #pragma once
 // Signing an Ether transfer with what only the node knows: its chain id, the key's next
-// "pending" nonce and the gas the transfer needs. Nothing is sent.
+// "pending" nonce and the gas the transfer needs. Nothing is sent. A node on another chain
+// than the order expects is refused before the nonce is asked for.
 #include <functional>
 
 #include "backends/eth/bytes.hpp"
