@@ -1,11 +1,13 @@
 // The web view's cost, counted apart from the client's own: the time from load to the
 // page's message, the frame loop's GTK pass while idle, and the resident memory of the client
-// and of WebKit's helper processes (reported as counters). Needs an X display (DISPLAY=:97
+// and of WebKit's helper processes (reported as counters); and a page that floods the client
+// with messages: the longest GTK pass and the client's peak memory. Needs an X display (DISPLAY=:97
 // from scripts/services).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -117,5 +119,53 @@ void BM_IdleGtkPass(benchmark::State& state) {
     for (auto _ : state) kest::backends::gtk::iterate();
 }
 BENCHMARK(BM_IdleGtkPass)->Unit(benchmark::kMicrosecond);
+
+// Peak resident kilobytes of this process.
+long peakKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// 100,000 short messages and one of 100 MB; the pass of the frame loop that takes longest.
+void BM_PageFlood(benchmark::State& state) {
+    if (!kest::backends::gtk::start()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const auto file = std::filesystem::temp_directory_path() / "kest-webview-flood.html";
+    std::ofstream(file) << "<!DOCTYPE html><html><body><script>const k = window.webkit.messageHandlers.kest;"
+                           "for (let i = 0; i < 100000; ++i) k.postMessage('m' + i);"
+                           "k.postMessage('x'.repeat(100 * 1024 * 1024)); k.postMessage('end');</script></body></html>";
+    kest::backends::WebKitView view;
+    double worstMs = 0;
+    long heard = 0;
+    for (auto _ : state) {
+        bool ended = false;
+        view.open({[&](const std::string& m) {
+                       ++heard;
+                       if (m == "end") ended = true;
+                   },
+                   {},
+                   {}},
+                  {});
+        view.load("file://" + file.string());
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            auto start = std::chrono::steady_clock::now();
+            kest::backends::gtk::iterate();
+            worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!ended) state.SkipWithError("the page never ended");
+        view.close();
+    }
+    std::filesystem::remove(file);
+    state.counters["worst_pass_ms"] = worstMs;
+    state.counters["messages_heard"] = double(heard);
+    state.counters["client_peak_MB"] = double(peakKb()) / 1024;
+}
+BENCHMARK(BM_PageFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include "engine/log.hpp"
+#include "render/text_block.hpp"
 
 namespace kest::render {
 namespace {
@@ -39,6 +40,7 @@ int traditionalChineseFace(const unsigned char* data) {
 GlyphFont::GlyphFont(const std::string& path) : seen_(kLastCodepoint + 1, false) {
     for (char32_t c = 0x20; c < 0x7F; ++c) seen_[c] = true;
     seen_[0xFFFD] = true;  // the fallback for characters the face lacks
+    seen_[0x2026] = true;  // the mark of a text cut for the screen
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
@@ -63,6 +65,7 @@ GlyphFont::~GlyphFont() {
 }
 
 void GlyphFont::note(std::string_view utf8) {
+    utf8 = screenCut(utf8);  // no more of a text is drawn
     const char* s = utf8.data();
     const char* end = s + utf8.size();
     while (s < end) {

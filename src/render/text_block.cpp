@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include <imgui_internal.h>
 
 namespace kest::render {
+
+namespace {
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+}  // namespace
+
+std::string_view screenCut(std::string_view text) {
+    if (text.size() <= kLongestScreenText) return text;
+    std::size_t end = kLongestScreenText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    return text.substr(0, end);
+}
 
 ImU32 toImColour(const engine::Color& c, float alphaFactor) {
     auto byte = [](float v) { return static_cast<ImU32>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
@@ -16,6 +29,18 @@ ImU32 toImColour(const engine::Color& c, float alphaFactor) {
 void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
                    ImU32 colour, engine::Align align) {
     if (text.empty() || pixelSize < 1) return;
+    // A text of any length costs no more than the screen can show: a few thousand bytes, and
+    // no more lines than fit the display's height; what is left out is marked with "…".
+    std::string cut;
+    if (std::string_view head = screenCut(text); head.size() < text.size()) {
+        cut.reserve(head.size() + kEllipsis.size());
+        cut.append(head).append(kEllipsis);
+        text = cut;
+    }
+    const float displayHeight = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize.y : 0;
+    const std::size_t maxLines = displayHeight > 0 ? std::max<std::size_t>(1, std::size_t(displayHeight / pixelSize))
+                                                   : std::numeric_limits<std::size_t>::max();
+    bool linesCut = false;
     struct Line {
         const char *begin, *end;
         float width;
@@ -24,9 +49,13 @@ void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const 
     const float scale = pixelSize / font.FontSize;
     const char* s = text.data();
     const char* const textEnd = s + text.size();
-    while (s <= textEnd) {
+    while (s <= textEnd && !linesCut) {
         const char* paraEnd = std::find(s, textEnd, '\n');
         do {
+            if (lines.size() == maxLines) {
+                linesCut = true;
+                break;
+            }
             const char* lineEnd = paraEnd;
             if (box.w > 0 && s < paraEnd) {
                 lineEnd = font.CalcWordWrapPositionA(scale, s, paraEnd, box.w);
@@ -42,13 +71,20 @@ void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const 
         } while (s < paraEnd);
         s = paraEnd + 1;
     }
+    auto lineX = [&](float width) {
+        if (align == engine::Align::Center) return box.x + (box.w - width) / 2;
+        if (align == engine::Align::Right) return box.x + box.w - width;
+        return box.x;
+    };
     float y = box.y + (box.h - pixelSize * float(lines.size())) / 2;
     for (const Line& line : lines) {
-        float x = box.x;
-        if (align == engine::Align::Center) x += (box.w - line.width) / 2;
-        else if (align == engine::Align::Right) x += box.w - line.width;
-        list.AddText(&font, pixelSize, ImVec2(x, y), colour, line.begin, line.end);
+        list.AddText(&font, pixelSize, ImVec2(lineX(line.width), y), colour, line.begin, line.end);
         y += pixelSize;
+    }
+    if (linesCut) {  // the mark follows the last line shown
+        const Line& last = lines.back();
+        list.AddText(&font, pixelSize, ImVec2(lineX(last.width) + last.width, y - pixelSize), colour,
+                     kEllipsis.data(), kEllipsis.data() + kEllipsis.size());
     }
 }
 

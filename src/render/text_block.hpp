@@ -1,6 +1,7 @@
 #pragma once
 // Lays out and draws a block of text: lines break at '\n' and, when a width is given, wrap
 // at it; each line is aligned in the box and the block is centred vertically.
+#include <cstddef>
 #include <string_view>
 
 #include <imgui.h>
@@ -9,6 +10,13 @@
 #include "render/hit_map.hpp"
 
 namespace kest::render {
+
+// The longest text, in bytes, that is laid out; a longer one is cut there and ends in "…".
+inline constexpr std::size_t kLongestScreenText = 4096;
+
+// The first kLongestScreenText bytes of `text` or fewer, ending on a UTF-8 character boundary;
+// `text` itself when it is not longer.
+std::string_view screenCut(std::string_view text);
 
 // A box of width 0 does not wrap: lines are then aligned about its x (centred, starting or
 // ending there).

@@ -7,6 +7,7 @@
 
 #include "backends/temp_folder.hpp"
 #include "engine/elements.hpp"
+#include "keeper/web_view_object.hpp"
 #include "flow/game_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "support/fake_devices.hpp"
@@ -186,6 +187,65 @@ TEST_F(WebViewKeeper, CallbacksGoToTheLogAndALoadAsksForTheUserAgent) {
     EXPECT_TRUE(log.has("CallOnLoaded[http://h/]"));
     ASSERT_EQ(view.scripts.size(), 1u);
     EXPECT_NE(view.scripts[0].find("messageHandlers.kest.postMessage('ua=' + navigator.userAgent)"), std::string::npos);
+}
+
+// The page messages the keeper has logged so far.
+std::size_t pageMessagesLogged(const kest::testing::LogCapture& log) {
+    std::size_t n = 0;
+    for (const auto& line : log.lines()) n += line.starts_with("CallFromJS[");
+    return n;
+}
+
+std::size_t dropReports(const kest::testing::LogCapture& log) {
+    std::size_t n = 0;
+    for (const auto& line : log.errors()) n += line.starts_with("WebViewObject: dropped page messages");
+    return n;
+}
+
+TEST_F(WebViewKeeper, APageFloodingMessagesIsTakenOnAFewAFrameInABoundedInboxAndDropsAreReportedOnceASecond) {
+    open("http://h/");
+    const keeper::PageMessageLimits limits;
+    for (int i = 0; i < 100000; ++i) view.callbacks.onMessage("m" + std::to_string(i));
+    std::size_t before = pageMessagesLogged(log);
+    for (std::size_t frame = 0; frame * limits.perFrame < limits.queued + limits.perFrame; ++frame) {
+        world.step(1.f / 60);
+        const std::size_t now = pageMessagesLogged(log);
+        ASSERT_LE(now - before, limits.perFrame) << "frame " << frame;
+        ASSERT_LE(world.find("WebViewObject")->get<keeper::WebViewObject>()->waiting(), limits.queued);
+        before = now;
+    }
+    // What waited came first and in order; the rest was dropped, not kept.
+    EXPECT_EQ(pageMessagesLogged(log), limits.queued);
+    EXPECT_TRUE(log.has("CallFromJS[m0]"));
+    EXPECT_TRUE(log.has("CallFromJS[m" + std::to_string(limits.queued - 1) + "]"));
+    EXPECT_FALSE(log.has("CallFromJS[m" + std::to_string(limits.queued) + "]"));
+    EXPECT_EQ(dropReports(log), 1u);
+
+    // Two seconds more of a page that never stops: one report a second, whatever the rate.
+    for (int frame = 0; frame < 120; ++frame) {
+        for (int i = 0; i < 2000; ++i) view.callbacks.onMessage("more");
+        world.step(1.f / 60);
+    }
+    EXPECT_LE(dropReports(log), 4u);
+    EXPECT_GE(dropReports(log), 2u);
+}
+
+TEST_F(WebViewKeeper, AMessageTooLongIsDroppedOnArrivalAndSaidInTheLogAndFramesStayWithinTheirBytes) {
+    open("http://h/");
+    const keeper::PageMessageLimits limits;
+    view.callbacks.onMessage(std::string(limits.longest + 1, 'x'));
+    view.callbacks.onMessage("after");
+    world.step(1.f / 60);
+    EXPECT_TRUE(log.has("CallFromJS[after]"));
+    EXPECT_EQ(pageMessagesLogged(log), 1u);
+    ASSERT_EQ(dropReports(log), 1u);
+    EXPECT_NE(log.errors().back().find("1 longer than"), std::string::npos) << log.errors().back();
+
+    // Messages of the longest size: a frame takes only as many as its bytes allow.
+    for (int i = 0; i < 16; ++i) view.callbacks.onMessage(std::string(limits.longest, 'y'));
+    const std::size_t before = pageMessagesLogged(log);
+    world.step(1.f / 60);
+    EXPECT_EQ(pageMessagesLogged(log) - before, limits.bytesPerFrame / limits.longest);
 }
 
 TEST_F(WebViewKeeper, LeavingTheSceneClosesTheViewAndLaterCallbacksFindNoOne) {

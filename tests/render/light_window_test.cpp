@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "board_fixture.hpp"
 #include "png_probe.hpp"
@@ -14,7 +17,8 @@
 namespace kest::testing {
 namespace {
 
-TEST(LightWindow, TheWholeWindowIsTheLightWithTheTextLargeInTheMiddle) {
+// The window's screenshot of the light scene after these actions arrived.
+std::optional<PngProbe> lightShot(const std::vector<std::string>& actions) {
     chooseVideo(false);
     FakePlatform platform;
     FakeMqtt mqtt;
@@ -23,19 +27,23 @@ TEST(LightWindow, TheWholeWindowIsTheLightWithTheTextLargeInTheMiddle) {
     engine::World world(services, FakePlatform::settings());
     enterLightScene(world, platform.prefs, "127.0.0.1", "t");
     mqtt.accept();
-    mqtt.deliver("t/action", "FFFFFFFF<c>1,0.5,0");
-    mqtt.deliver("t/action", "FFFFFFFF<t>燈光秀");
+    for (const auto& action : actions) mqtt.deliver("t/action", action);
 
     const auto path = (std::filesystem::path(::testing::TempDir()) / "light_window.png").string();
     std::filesystem::remove(path);
     render::WindowOptions options;
     options.screenshotPath = path;
     options.screenshotAfter = 0.3;
-    ASSERT_EQ(render::runWindow(world, options, [] { return true; }), 0);
-    auto png = PngProbe::read(path);
+    if (render::runWindow(world, options, [] { return true; }) != 0) return std::nullopt;
+    return PngProbe::read(path);
+}
+
+const Rgb orange{255, 127.5, 0};
+
+TEST(LightWindow, TheWholeWindowIsTheLightWithTheTextLargeInTheMiddle) {
+    auto png = lightShot({"FFFFFFFF<c>1,0.5,0", "FFFFFFFF<t>燈光秀"});
     ASSERT_TRUE(png);
 
-    const Rgb orange{255, 127.5, 0};
     for (auto [x, y] : {std::pair{kViewWidth - 10, 10}, {10, kViewHeight - 10}, {kViewWidth - 10, kViewHeight - 10},
                         {kViewWidth / 2, kViewHeight / 4}})
         EXPECT_LT(png->meanAround(x, y, 2).distance(orange), 8) << x << "," << y;
@@ -44,6 +52,15 @@ TEST(LightWindow, TheWholeWindowIsTheLightWithTheTextLargeInTheMiddle) {
     EXPECT_GT(png->inkPixels(middle, orange, 120), 3000);
     EXPECT_LT(png->inkPixels({0, kViewHeight * 3 / 4, kViewWidth, kViewHeight / 5}, orange, 120), 50);
     EXPECT_GT(png->inkPixels({0, 0, kViewWidth / 4, kViewHeight / 15}, orange), 200) << "the back control";
+}
+
+// A megabyte of text is cut to what the screen shows: its first line, which would sit far
+// above the window in the middle of a block that tall, comes down into it.
+TEST(LightWindow, AMegabyteOfTextIsCutToTheScreenAndItsStartIsShown) {
+    auto png = lightShot({"FFFFFFFF<c>1,0.5,0", "FFFFFFFF<t>燈光秀" + std::string(1 << 20, '\n') + "燈光秀"});
+    ASSERT_TRUE(png);
+    EXPECT_GT(png->inkPixels({kViewWidth / 4, 0, kViewWidth / 2, kViewHeight / 5}, orange, 120), 1000) << "the start";
+    EXPECT_LT(png->inkPixels({0, kViewHeight * 2 / 5, kViewWidth, kViewHeight / 5}, orange, 120), 50);
 }
 
 }  // namespace

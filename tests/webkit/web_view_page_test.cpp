@@ -11,6 +11,7 @@
 #include "backends/temp_folder.hpp"
 #include "backends/webkit/webkit_view.hpp"
 #include "flow/game_manager.hpp"
+#include "keeper/web_view_object.hpp"
 #include "scenes/scenes.hpp"
 #include "support/closed_port.hpp"
 #include "support/fake_platform.hpp"
@@ -112,6 +113,38 @@ TEST_F(WebKitPage, AMissingPageOfTheServerIsStillALoadedPage) {
     ASSERT_TRUE(runUntilLogged("CallFromJS[ua=")) << log.all();
     EXPECT_TRUE(log.has("CallOnLoaded[" + server.address("/gone.html") + "]")) << log.all();
     EXPECT_FALSE(log.hasPrefix("CallOnError[")) << log.all();
+}
+
+TEST_F(WebKitPage, APageFloodingMessagesGetsAFewHandledAFrameAndAnOversizedOneIsDroppedInTheView) {
+    std::ofstream(system.shipped / "flood.html")
+        << "<!DOCTYPE html><html><body><script>const k = window.webkit.messageHandlers.kest;"
+           "for (let i = 0; i < 100000; ++i) k.postMessage('m' + i);"
+           "k.postMessage('x'.repeat(2 * 1024 * 1024));</script></body></html>";
+    open("flood.html");
+    const keeper::PageMessageLimits limits;
+    auto handled = [&] {
+        std::size_t n = 0;
+        for (const auto& line : log.lines()) n += line.starts_with("CallFromJS[");
+        return n;
+    };
+    std::size_t before = 0, frames = 0, quietFrames = 0;
+    auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end && quietFrames < 30) {
+        backends::gtk::iterate();
+        world.step(1.f / 60);
+        ++frames;
+        const std::size_t now = handled();
+        ASSERT_LE(now - before, limits.perFrame) << "frame " << frames;
+        ASSERT_LE(world.find("WebViewObject")->get<keeper::WebViewObject>()->waiting(), limits.queued);
+        quietFrames = now == before && log.hasPrefix("webkit: dropped a page message") ? quietFrames + 1 : 0;
+        before = now;
+    }
+    EXPECT_TRUE(log.hasPrefix("webkit: dropped a page message of 2097152 characters")) << log.all().substr(0, 2000);
+    EXPECT_TRUE(log.has("CallFromJS[m0]"));
+    std::size_t reports = 0;
+    for (const auto& line : log.errors()) reports += line.starts_with("WebViewObject: dropped page messages");
+    EXPECT_GE(reports, 1u) << "100000 messages cannot all have waited";
+    EXPECT_LE(reports, frames / 60 + 1);
 }
 
 }  // namespace

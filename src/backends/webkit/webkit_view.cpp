@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <string>
 
 #include "backends/gtk/gtk_loop.hpp"
 #include "engine/log.hpp"
@@ -15,6 +16,14 @@ namespace kest::backends {
 namespace {
 // The page-to-app handler: window.webkit.messageHandlers.kest.postMessage(text).
 constexpr const char* kHandlerName = "kest";
+
+// The UTF-16 length of a string value, read without converting it.
+std::size_t lengthOf(JSCValue* value) {
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    if (length) g_object_unref(length);
+    return units > 0 ? std::size_t(units) : 0;
+}
 }  // namespace
 
 struct WebKitView::Impl {
@@ -32,7 +41,15 @@ struct WebKitView::Impl {
     // ---- WebKit's signals
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
         auto& impl = *static_cast<Impl*>(self);
-        char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        // A UTF-8 text is at least as many bytes as its UTF-16 units: a longer one is not
+        // copied out of the script engine at all.
+        if (const std::size_t units = jsc_value_is_string(value) ? lengthOf(value) : 0; units > kLongestMessage) {
+            logError("webkit: dropped a page message of " + std::to_string(units) + " characters, longer than " +
+                     std::to_string(kLongestMessage));
+            return;
+        }
+        char* text = jsc_value_to_string(value);
         std::string message = text ? text : "";
         g_free(text);
         if (impl.callbacks.onMessage) impl.callbacks.onMessage(message);

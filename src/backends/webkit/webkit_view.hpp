@@ -4,6 +4,7 @@
 // without a host window (headless, under an X server) it lives in an offscreen window and
 // still loads pages and reports. Callbacks run inside gtk::iterate(), on the frame loop.
 // Everything here runs on the frame loop's thread.
+#include <cstddef>
 #include <memory>
 
 #include "platform/webview.hpp"
@@ -12,6 +13,10 @@ namespace kest::backends {
 
 class WebKitView final : public platform::WebView {
 public:
+    // A page message longer than this many characters is dropped before it is copied out of
+    // the page's script engine; the client takes on far shorter ones anyway.
+    static constexpr std::size_t kLongestMessage = 1 << 20;
+
     WebKitView();
     ~WebKitView() override;
     WebKitView(const WebKitView&) = delete;
