@@ -55,12 +55,14 @@ TEST(LightWindow, TheWholeWindowIsTheLightWithTheTextLargeInTheMiddle) {
 }
 
 // A megabyte of text is cut to what the screen shows: its first line, which would sit far
-// above the window in the middle of a block that tall, comes down into it.
+// above the window in the middle of a block that tall, comes down into it, and the last line
+// that fits ends in "…".
 TEST(LightWindow, AMegabyteOfTextIsCutToTheScreenAndItsStartIsShown) {
     auto png = lightShot({"FFFFFFFF<c>1,0.5,0", "FFFFFFFF<t>燈光秀" + std::string(1 << 20, '\n') + "燈光秀"});
     ASSERT_TRUE(png);
     EXPECT_GT(png->inkPixels({kViewWidth / 4, 0, kViewWidth / 2, kViewHeight / 5}, orange, 120), 1000) << "the start";
     EXPECT_LT(png->inkPixels({0, kViewHeight * 2 / 5, kViewWidth, kViewHeight / 5}, orange, 120), 50);
+    EXPECT_GT(png->inkPixels({0, kViewHeight * 9 / 10, kViewWidth, kViewHeight / 10}, orange, 120), 20) << "the mark";
 }
 
 }  // namespace
