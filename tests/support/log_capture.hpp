@@ -1,5 +1,7 @@
 #pragma once
-// Collects log lines for the duration of a test.
+// Collects log lines for the duration of a test. It takes the place of the written log, so it
+// sees every line (made safe) before any folding of repeats or cap of a source: tests count
+// the lines the code logs, not what the folder lets through.
 #include <algorithm>
 #include <mutex>
 #include <string>
