@@ -20,6 +20,7 @@ constexpr const char* kNoLight = "此裝置無法使用燈光互動";
 constexpr const char* kBadAddress = "燈光伺服器位址錯誤，無法連線";
 constexpr const char* kUnreachable = "無法連上燈光伺服器，稍後自動重試";
 constexpr const char* kDropped = "與燈光伺服器的連線中斷，正在重新連線";
+constexpr double kHealthySeconds = 10;  // how long a connection lasts before the pauses reset
 
 // Only literals: the keeper entry names its broker by address, and a name look-up on the
 // frame loop could block it for seconds.
@@ -119,7 +120,7 @@ void mqttTest::Update() {
 void mqttTest::onConnected() {
     logLine("mqttTest: connected to " + where() + " as " + uid);
     everConnected_ = true;
-    backoff_ = net::Backoff();
+    connectedAt_ = world().time();
     showStatus("");
 }
 
@@ -134,6 +135,10 @@ void mqttTest::onOrder(const LightOrder& order) {
 void mqttTest::onLost(const std::string& reason) {
     if (retrying_) return;  // one attempt at a time
     retrying_ = true;
+    // Only a connection that stayed up a while earns the short pauses again: a broker that
+    // accepts and then drops every connection would otherwise be retried at the shortest pause.
+    if (connectedAt_ && world().time() - *connectedAt_ >= kHealthySeconds) backoff_ = net::Backoff();
+    connectedAt_.reset();
     double pause = backoff_.next(world().services().system->randomUnit());
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", pause);

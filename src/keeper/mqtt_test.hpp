@@ -8,9 +8,11 @@
 // colour, the text and news of the connection to the frame loop through the world's hand-over
 // queue, where they reach the keeper in the next frame while it is still in the world.
 // A lost connection (or one never made) is tried again after doubling pauses, subscribing and
-// announcing itself again; its state shows in the child "txtStatus". Leaving the scene closes
+// announcing itself again; the pauses start short again only after a connection that lasted
+// ten seconds; its state shows in the child "txtStatus". Leaving the scene closes
 // the connection and joins the network thread, so no message reaches the keeper afterwards.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/elements.hpp"
@@ -52,6 +54,7 @@ private:
     std::shared_ptr<Listener> listener_;
     std::shared_ptr<Session> session_;  // the last owner closes the connection
     net::Backoff backoff_;
+    std::optional<double> connectedAt_;  // world time of the open connection's CONNACK
     bool everConnected_ = false;
     bool retrying_ = false;
 };

@@ -17,6 +17,8 @@ struct MqttEndpoint {
 struct MqttEvents {
     std::function<void()> connected;  // the broker accepted the CONNECT
     // A connection attempt failed or an open connection dropped; `reason` says why, for the log.
+    // The client drops a broker itself that sends a packet over its size limit or holds back
+    // the PUBREL of too many QoS 2 messages.
     std::function<void(const std::string& reason)> lost;
     std::function<void(const std::string& topic, const std::string& payload)> message;
 };

@@ -220,7 +220,8 @@ TEST_F(LightKeeper, ADroppedConnectionIsMadeAgainWithSubscriptionAndAnnouncement
     EXPECT_EQ(mqtt.subscriptions.size(), 2u);
     EXPECT_EQ(answers(), 1u);
     EXPECT_EQ(shown("txtStatus"), "");
-    // A success starts the pauses from the shortest again.
+    // A connection that lasted 10 s starts the pauses from the shortest again.
+    world.stepSeconds(10);
     mqtt.drop("connection lost");
     world.step(kFrame);
     world.stepSeconds(0.4);

@@ -20,7 +20,7 @@ void initialiseLibrary() {
 
 }  // namespace
 
-MosquittoMqtt::MosquittoMqtt(Options options) : options_(options) {}
+MosquittoMqtt::MosquittoMqtt(Options options) : options_(options), guard_(options.limits) {}
 
 MosquittoMqtt::~MosquittoMqtt() { disconnect(); }
 
@@ -43,7 +43,12 @@ bool MosquittoMqtt::connect(const platform::MqttEndpoint& endpoint, platform::Mq
     stopping_ = false;
     connected_ = false;
     endReason_.clear();
-    int rc = mosquitto_connect_async(mosq_, endpoint.host.c_str(), endpoint.port, endpoint.keepAliveSeconds);
+    const int guardPort = guard_.start(endpoint.host, endpoint.port, options_.connectTimeout, error);
+    if (guardPort == 0) {
+        release();
+        return false;
+    }
+    int rc = mosquitto_connect_async(mosq_, "127.0.0.1", guardPort, endpoint.keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         error = describe(rc);
         release();
@@ -74,6 +79,8 @@ void MosquittoMqtt::run() {
         }
     }
     connected_ = false;
+    // The guard's reason is the cause; libmosquitto only saw its socket close.
+    if (std::string why = guard_.reason(); !why.empty()) reason = why;
     if (stopping_) {
         // Let the DISCONNECT that disconnect() queued go out before the socket closes.
         for (int i = 0; i < 10 && mosquitto_loop(mosq_, 20, 1) == MOSQ_ERR_SUCCESS; ++i) {
@@ -131,6 +138,7 @@ void MosquittoMqtt::disconnect() {
 void MosquittoMqtt::release() {
     mosquitto_destroy(mosq_);
     mosq_ = nullptr;
+    guard_.stop();
     connected_ = false;
     events_ = {};
 }
