@@ -127,7 +127,9 @@ void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, en
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
         fontPixels = text->fontSize * height;
         if (text->worldWidth > 0 && !text->text.empty()) {
-            const float wide = ctx.font.CalcTextSizeA(fontPixels, FLT_MAX, 0, text->text.c_str()).x;
+            // Measured as it will be drawn: cut, so a server's megabyte costs nothing per frame.
+            const std::string_view shown = screenCut(text->text);
+            const float wide = ctx.font.CalcTextSizeA(fontPixels, FLT_MAX, 0, shown.data(), shown.data() + shown.size()).x;
             const float room = text->worldWidth * pixelsPerUnit;
             if (wide > room) fontPixels *= room / wide;
         }
