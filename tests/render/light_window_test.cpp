@@ -29,7 +29,9 @@ std::optional<PngProbe> lightShot(const std::vector<std::string>& actions) {
     mqtt.accept();
     for (const auto& action : actions) mqtt.deliver("t/action", action);
 
-    const auto path = (std::filesystem::path(::testing::TempDir()) / "light_window.png").string();
+    // A file of each test's own: ctest runs the tests of this file side by side.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto path = (std::filesystem::path(::testing::TempDir()) / ("light_window_" + name + ".png")).string();
     std::filesystem::remove(path);
     render::WindowOptions options;
     options.screenshotPath = path;
