@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "support/closed_port.hpp"
+
 namespace kest::testing {
 namespace {
 
@@ -39,15 +41,7 @@ void sendAll(int fd, const std::string& bytes) { (void)!::send(fd, bytes.data(),
 }  // namespace
 
 HostileBroker::HostileBroker(Script script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = loopbackListener(port_);
     thread_ = std::thread(&HostileBroker::serve, this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A port on 127.0.0.1 where nothing listens: one that was free a moment ago, bound and closed
-// again. For a connection that is refused, or a server that comes up there later.
+// Ports on 127.0.0.1 for raw test peers: one where something listens, and one where nothing
+// listens (free a moment ago, bound and closed again: a connection is refused there, or a server
+// comes up there later).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,6 +22,22 @@ inline int closedLoopbackPort() {
     if (probe >= 0) ::close(probe);
     if (!bound) throw std::runtime_error("cannot bind a port on 127.0.0.1");
     return ntohs(address.sin_port);
+}
+
+// A socket listening on a free loopback port; `port` is set to that port. The caller closes it.
+inline int loopbackListener(int& port) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0) ::close(listener);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return listener;
 }
 
 }  // namespace kest::testing
