@@ -249,10 +249,12 @@ Task<> Requests::Send(WriteId id) {
         logLine(entry->endpoint + " never reached the server; sending it again in " + secondsText(wait) + " s");
         mark(id, WriteState::Queued, error);
         attempts_[id].dueAt = world().time() + wait;
+        attempts_[id].heldBack = true;
         break;
     }
     case Outcome::SessionExpired:
         mark(id, WriteState::Queued, error);
+        attempts_[id].heldBack = true;
         sessionExpired(entry->endpoint);
         break;
     case Outcome::Unknown:

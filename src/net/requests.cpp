@@ -57,8 +57,13 @@ bool Requests::sessionUsable() const {
 int Requests::waiting() {
     load();
     int count = 0;
-    for (const auto& e : entries_)
-        count += e.state == WriteState::Queued && !e.note.empty() && writeEndpointOfPath(e.endpoint).has_value();
+    // Also while a further try is on its way: against a host that never answers, a try can take
+    // the whole connect timeout, and the notice must not go meanwhile.
+    for (const auto& e : entries_) {
+        if (e.state == WriteState::Unknown || !writeEndpointOfPath(e.endpoint)) continue;
+        const auto a = attempts_.find(e.id);
+        count += (a != attempts_.end() && a->second.heldBack) || (e.state == WriteState::Queued && !e.note.empty());
+    }
     return count;
 }
 

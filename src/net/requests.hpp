@@ -121,6 +121,7 @@ private:
     struct Attempts {
         Backoff pause;
         double dueAt = 0;  // world time of the next try
+        bool heldBack = false;  // a try failed before it reached the server; counted as waiting
     };
 
     void load();

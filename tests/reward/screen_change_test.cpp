@@ -215,6 +215,8 @@ TEST_F(RewardTest, AWriteThatNeverReachedTheServerIsSentAgainUntilAnsweredAndThe
     world.stepSeconds(0.4);
     EXPECT_EQ(http.countSent("sendRewards"), 2);
     EXPECT_EQ(http.countSent("increaseTag"), 2);
+    // The tries on their way may take a whole connect timeout: the notice stays meanwhile.
+    EXPECT_EQ(text("OutboxNotice"), "2 筆結果等待上傳，網路恢復後自動送出");
     answer("sendRewards", FakeHttp::unsent());
     world.stepSeconds(0.4);
     EXPECT_EQ(http.countSent("sendRewards"), 2);  // the pause has doubled
