@@ -1,6 +1,7 @@
 #include "render/element_painter.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <imgui_stdlib.h>
@@ -55,7 +56,22 @@ void paintButton(PaintContext& ctx, engine::Button& button, const Box& box) {
     const float luminance = 0.3f * face.r + 0.59f * face.g + 0.11f * face.b;
     const Color ink = luminance > 0.6f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
     const Box inner{box.x + rounding / 2, box.y, box.w - rounding, box.h};
-    drawTextBlock(ctx.list, ctx.font, box.h * 0.45f, inner, button.label, toImColour(ink, face.a), engine::Align::Center);
+    ctx.texts.add(drawTextBlock(ctx.list, ctx.font, box.h * 0.45f, inner, button.label, toImColour(ink, face.a), engine::Align::Center));
+}
+
+// A widget's one line of text, as ImGui draws it: after the frame's padding, centred in height.
+void recordWidgetText(PaintContext& ctx, const Box& box, const std::string& text, ImGuiCol colour) {
+    if (text.empty()) return;
+    const ImFont& font = *ImGui::GetFont();
+    const float pixels = ImGui::GetFontSize();
+    const float width = std::min(box.w, font.CalcTextSizeA(pixels, FLT_MAX, 0, text.c_str()).x);
+    const float padding = ImGui::GetStyle().FramePadding.x;
+    ctx.texts.add({.drawn = {box.x + padding, box.y + (box.h - pixels) / 2, width, pixels},
+                   .room = box,
+                   .colour = ImGui::GetColorU32(colour),
+                   .pixels = pixels,
+                   .missingGlyph = lacksGlyph(font, text),
+                   .text = text.substr(0, 300)});
 }
 
 // Sizes ImGui's next widget to fill the box.
@@ -79,6 +95,7 @@ void paintDropdown(PaintContext& ctx, engine::Dropdown& dropdown, const Box& box
         WidgetFrame frame(box);
         const int count = static_cast<int>(dropdown.options.size());
         const char* preview = dropdown.value >= 0 && dropdown.value < count ? dropdown.options[dropdown.value].c_str() : "";
+        recordWidgetText(ctx, box, preview, ImGuiCol_Text);
         if (ImGui::BeginCombo("##options", preview)) {
             for (int i = 0; i < count; ++i)
                 if (ImGui::Selectable(dropdown.options[i].c_str(), i == dropdown.value) && i != dropdown.value) {
@@ -97,6 +114,8 @@ void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& bo
     {
         WidgetFrame frame(box);
         if (ctx.takeFocus == &field) ImGui::SetKeyboardFocusHere();
+        if (field.text.empty()) recordWidgetText(ctx, box, field.placeholder, ImGuiCol_TextDisabled);
+        else recordWidgetText(ctx, box, field.text, ImGuiCol_Text);
         ImGui::InputTextWithHint("##text", field.placeholder.c_str(), &field.text);
         if (ImGui::IsItemActive()) ctx.editedField = box;
         // Enter and leaving the field both end the edit, as on the phone.
@@ -111,7 +130,7 @@ void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& bo
 
 bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels) {
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
-        drawTextBlock(ctx.list, ctx.font, fontPixels, box, text->text, toImColour(text->color), text->align);
+        ctx.texts.add(drawTextBlock(ctx.list, ctx.font, fontPixels, box, text->text, toImColour(text->color), text->align));
         return false;
     }
     if (auto* image = dynamic_cast<engine::Image*>(&element)) paintImage(ctx, *image, box);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <imgui_internal.h>
 
@@ -17,7 +18,6 @@ namespace kest::render {
 namespace {
 
 constexpr float kBakePixels = 36;        // logical size the atlas is drawn at; texts scale from it
-constexpr double kRebuildInterval = 0.5;  // seconds between rebuilds at most
 constexpr char32_t kLastCodepoint = 0xFFFF;  // ImGui keeps 16-bit characters
 
 // The face of a collection whose family ends in " TC" (Traditional Chinese), else the first.
@@ -37,7 +37,7 @@ int traditionalChineseFace(const unsigned char* data) {
 
 }  // namespace
 
-GlyphFont::GlyphFont(const std::string& path) : seen_(kLastCodepoint + 1, false) {
+GlyphFont::GlyphFont(const std::string& path) : seen_(kLastCodepoint + 1, false), lacking_(kLastCodepoint + 1, false) {
     for (char32_t c = 0x20; c < 0x7F; ++c) seen_[c] = true;
     seen_[0xFFFD] = true;  // the fallback for characters the face lacks
     seen_[0x2026] = true;  // the mark of a text cut for the screen
@@ -80,11 +80,9 @@ void GlyphFont::note(std::string_view utf8) {
     }
 }
 
-bool GlyphFont::refresh(double now, float pixelScale) {
-    bool rescaled = pixelScale != builtScale_;
-    if (!rescaled && !(pending_ && now - lastBuild_ >= kRebuildInterval)) return false;
+bool GlyphFont::refresh(float pixelScale) {
+    if (pixelScale == builtScale_ && !pending_) return false;
     build(pixelScale);
-    lastBuild_ = now;
     return true;
 }
 
@@ -92,6 +90,7 @@ void GlyphFont::build(float pixelScale) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     pending_ = false;
+    if (pixelScale != builtScale_) glyphs_.clear();  // rasterised for another size
     builtScale_ = pixelScale;
     ImFontConfig config;
     config.SizePixels = kBakePixels * pixelScale;
@@ -112,23 +111,46 @@ void GlyphFont::build(float pixelScale) {
     if (mono_) mono_->Scale = 1 / pixelScale;
 }
 
+const GlyphFont::Glyph* GlyphFont::glyphOf(char32_t c, float scale, float baseline) {
+    if (lacking_[c]) return nullptr;
+    if (auto known = glyphs_.find(c); known != glyphs_.end()) return &known->second;
+    const int index = stbtt_FindGlyphIndex(&face_, int(c));
+    if (index == 0) {  // the face lacks it: ImGui's fallback mark shows
+        lacking_[c] = true;
+        return nullptr;
+    }
+    int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphHMetrics(&face_, index, &advance, &bearing);
+    stbtt_GetGlyphBitmapBox(&face_, index, scale, scale, &x0, &y0, &x1, &y1);
+    Glyph g;
+    g.advance = std::round(float(advance) * scale);
+    g.offsetX = float(x0);
+    g.offsetY = baseline + float(y0);
+    if (x1 > x0 && y1 > y0) {
+        g.width = x1 - x0;
+        g.height = y1 - y0;
+        g.alpha.resize(std::size_t(g.width) * std::size_t(g.height));
+        stbtt_MakeGlyphBitmap(&face_, g.alpha.data(), g.width, g.height, g.width, scale, scale, index);
+    }
+    return &glyphs_.emplace(c, std::move(g)).first->second;
+}
+
 void GlyphFont::rasterise(ImFontAtlas& atlas, float pixels) {
     const float scale = stbtt_ScaleForPixelHeight(&face_, pixels);
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&face_, &ascent, &descent, &gap);
     const float baseline = std::round(float(ascent) * scale);
-    glyphs_.clear();
+    struct Placed {
+        int rect;
+        const Glyph* glyph;
+    };
+    std::vector<Placed> placed;
     for (char32_t c = 1; c <= kLastCodepoint; ++c) {
         if (!seen_[c]) continue;
-        const int glyph = stbtt_FindGlyphIndex(&face_, int(c));
-        if (glyph == 0) continue;  // the face lacks it: ImGui's fallback mark shows
-        int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphHMetrics(&face_, glyph, &advance, &bearing);
-        stbtt_GetGlyphBitmapBox(&face_, glyph, scale, scale, &x0, &y0, &x1, &y1);
-        // Blank glyphs (spaces) still take a pixel, as the atlas wants a size.
-        const int rect = atlas.AddCustomRectFontGlyph(font_, ImWchar(c), std::max(1, x1 - x0), std::max(1, y1 - y0),
-                                                      std::round(float(advance) * scale), ImVec2(float(x0), baseline + float(y0)));
-        glyphs_.push_back({rect, x1 > x0 && y1 > y0 ? glyph : 0});
+        const Glyph* g = glyphOf(c, scale, baseline);
+        if (!g) continue;
+        const int rect = atlas.AddCustomRectFontGlyph(font_, ImWchar(c), g->width, g->height, g->advance, ImVec2(g->offsetX, g->offsetY));
+        placed.push_back({rect, g});
     }
     atlas.Build();
     font_->Ascent = baseline;
@@ -136,10 +158,12 @@ void GlyphFont::rasterise(ImFontAtlas& atlas, float pixels) {
     unsigned char* alpha = nullptr;
     int width = 0, height = 0;
     atlas.GetTexDataAsAlpha8(&alpha, &width, &height);
-    for (const PendingGlyph& g : glyphs_) {
-        if (g.glyph == 0) continue;
-        const ImFontAtlasCustomRect& r = *atlas.GetCustomRectByIndex(g.rect);
-        stbtt_MakeGlyphBitmap(&face_, alpha + std::size_t(r.Y) * std::size_t(width) + r.X, r.Width, r.Height, width, scale, scale, g.glyph);
+    for (const Placed& p : placed) {
+        if (p.glyph->alpha.empty()) continue;
+        const ImFontAtlasCustomRect& r = *atlas.GetCustomRectByIndex(p.rect);
+        for (int row = 0; row < p.glyph->height; ++row)
+            std::memcpy(alpha + (std::size_t(r.Y) + std::size_t(row)) * std::size_t(width) + r.X,
+                        p.glyph->alpha.data() + std::size_t(row) * std::size_t(p.glyph->width), std::size_t(p.glyph->width));
     }
 }
 

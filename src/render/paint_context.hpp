@@ -8,6 +8,7 @@
 
 #include "engine/elements.hpp"
 #include "engine/input.hpp"
+#include "render/drawn_texts.hpp"
 #include "render/hit_map.hpp"
 #include "render/picture_textures.hpp"
 
@@ -19,6 +20,7 @@ struct PaintContext {
     ImFont& monospace;  // for fields marked monospace
     PictureTextures& textures;
     HitMap& hits;
+    DrawnTexts& texts;
     const engine::Input& input;
     // Element callbacks run after painting, so that they may change the scene freely.
     std::vector<std::function<void()>>& deferred;

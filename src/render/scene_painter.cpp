@@ -75,8 +75,9 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, I
     Result result;
     camera_.emplace(width, height);
     hits_.clear();
+    texts_.clear();
     particles_.beginFrame();
-    PaintContext ctx{list, font, monospace, textures, hits_, input, result.callbacks, std::nullopt, focused_, takeFocus_};
+    PaintContext ctx{list, font, monospace, textures, hits_, texts_, input, result.callbacks, std::nullopt, focused_, takeFocus_};
     paintScreen(ctx, width, height, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);
@@ -84,6 +85,7 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, I
         if (auto at = camera_->project(p->object().position()))
             particles_.update(p->object().id(), *p, ImVec2(at->x, at->y), camera_->pixelsPerUnit(at->depth), dt, list);
     paintScreen(ctx, width, height, false);
+    texts_.reportMissingGlyphs();
     result.editedField = ctx.editedField;
     return result;
 }

@@ -10,6 +10,7 @@
 #include "engine/elements.hpp"
 #include "render/board_painter.hpp"
 #include "render/camera.hpp"
+#include "render/drawn_texts.hpp"
 #include "render/glyph_font.hpp"
 #include "render/hit_map.hpp"
 #include "render/menu_slide.hpp"
@@ -46,6 +47,8 @@ public:
     // The pointer's target as last painted.
     engine::SceneObject* hitTest(float x, float y) const;
     std::size_t liveParticles() const { return particles_.liveParticles(); }
+    // The texts of the last paint.
+    const DrawnTexts& drawnTexts() const { return texts_; }
 
 private:
     struct ScreenEntry {
@@ -64,6 +67,7 @@ private:
     Particles particles_;
     BoardPainter board_;
     HitMap hits_;
+    DrawnTexts texts_;
     std::optional<Camera> camera_;
     const engine::Element* focused_ = nullptr;
     const engine::InputField* takeFocus_ = nullptr;

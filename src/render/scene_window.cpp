@@ -69,7 +69,7 @@ std::unique_ptr<SceneWindow> SceneWindow::open(engine::World& world, const Windo
 }
 
 SceneWindow::SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options)
-    : world_(world), window_(window), renderer_(renderer), imgui_(ImGui::CreateContext()), startTicks_(SDL_GetTicks64()) {
+    : world_(world), window_(window), renderer_(renderer), imgui_(ImGui::CreateContext()) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     logLine(std::string("window: ") + SDL_GetCurrentVideoDriver() + " video, " + info.name + " renderer");
@@ -182,8 +182,7 @@ void SceneWindow::draw() {
     const ImVec2 pixelScale(float(pw) / float(w), float(ph) / float(h));
 
     painter_.collect(world_, *font_);
-    const double seconds = double(SDL_GetTicks64() - startTicks_) / 1000;
-    if (font_->refresh(seconds, pixelScale.y)) {
+    if (font_->refresh(pixelScale.y)) {
         lastFrame_.invalidate();
         if (!imguiRenderer_->uploadFonts()) logError(std::string("window: cannot upload the font atlas: ") + SDL_GetError());
     }
@@ -238,7 +237,13 @@ void SceneWindow::render() {
 bool SceneWindow::saveScreenshot(const std::string& path) {
     // An unchanged frame was not drawn again, and the back buffer of a shown frame is undefined.
     if (!drawn_) render();
-    return writeScreenshot(renderer_, path);
+    if (!writeScreenshot(renderer_, path)) return false;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    // Beside the picture: where each text was drawn, so that its contrast can be measured.
+    painter_.drawnTexts().write(path + ".texts", w > 0 ? float(pw) / float(w) : 1);
+    return true;
 }
 
 void SceneWindow::present() {

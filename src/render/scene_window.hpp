@@ -35,7 +35,8 @@ public:
     // Paints the world as it stands; into the back buffer only when it differs from the frame
     // shown last (or the window asked to be drawn again).
     void draw();
-    // Writes the frame (after `draw`, before `present`) as a PNG.
+    // Writes the frame (after `draw`, before `present`) as a PNG, and beside it (its name and
+    // ".texts") the record of the texts drawn (see DrawnTexts::write).
     bool saveScreenshot(const std::string& path);
     // Shows the frame when `draw` drew one.
     void present();
@@ -45,6 +46,8 @@ public:
     float height() const;
     HostWindow host() const;
     std::size_t liveParticles() const { return painter_.liveParticles(); }
+    // The texts of the frame last drawn: where, in what colour, whether complete.
+    const DrawnTexts& drawnTexts() const { return painter_.drawnTexts(); }
 
 private:
     SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options);
@@ -56,7 +59,6 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     ImGuiContext* imgui_;
-    std::uint64_t startTicks_;
     std::optional<SDL_FingerID> finger_;  // the touch that drives the pointer
     bool pointerToWorld_ = false;         // the press went to the world, so does its release
     std::unique_ptr<ImGuiSdlRenderer> imguiRenderer_;

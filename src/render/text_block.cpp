@@ -11,24 +11,32 @@
 namespace kest::render {
 
 namespace {
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-}  // namespace
 
-std::string_view screenCut(std::string_view text) {
-    if (text.size() <= kLongestScreenText) return text;
-    std::size_t end = kLongestScreenText;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+constexpr std::size_t kRecordedBytes = 300;  // of a text, kept in the frame's record of drawn texts
+
+// The first `bytes` of `text` or fewer, ending on a UTF-8 character boundary.
+std::string_view headOf(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
     return text.substr(0, end);
 }
+
+}  // namespace
+
+std::string_view screenCut(std::string_view text) { return headOf(text, kLongestScreenText); }
 
 ImU32 toImColour(const engine::Color& c, float alphaFactor) {
     auto byte = [](float v) { return static_cast<ImU32>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); };
     return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a * alphaFactor));
 }
 
-void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
-                   ImU32 colour, engine::Align align) {
-    if (text.empty() || pixelSize < 1) return;
+DrawnText drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
+                        ImU32 colour, engine::Align align) {
+    DrawnText drawn{.drawn = {box.x, box.y, 0, 0}, .room = box, .colour = colour, .pixels = pixelSize};
+    if (text.empty() || pixelSize < 1) return drawn;
+    drawn.text = std::string(headOf(text, kRecordedBytes));
     // A text of any length costs no more than the screen can show: a few thousand bytes, and
     // no more lines than fit the display's height; what is left out is marked with "…".
     std::string cut;
@@ -77,15 +85,26 @@ void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const 
         return box.x;
     };
     float y = box.y + (box.h - pixelSize * float(lines.size())) / 2;
+    float left = FLT_MAX, right = -FLT_MAX;
+    drawn.drawn.y = y;
+    drawn.drawn.h = pixelSize * float(lines.size());
     for (const Line& line : lines) {
-        list.AddText(&font, pixelSize, ImVec2(lineX(line.width), y), colour, line.begin, line.end);
+        const float x = lineX(line.width);
+        list.AddText(&font, pixelSize, ImVec2(x, y), colour, line.begin, line.end);
+        left = std::min(left, x);
+        right = std::max(right, x + line.width);
+        drawn.missingGlyph = drawn.missingGlyph || lacksGlyph(font, {line.begin, std::size_t(line.end - line.begin)});
         y += pixelSize;
     }
+    drawn.drawn.x = left;
+    drawn.drawn.w = right - left;
+    drawn.linesCut = linesCut;
     if (linesCut) {  // the mark follows the last line shown
         const Line& last = lines.back();
         list.AddText(&font, pixelSize, ImVec2(lineX(last.width) + last.width, y - pixelSize), colour,
                      kEllipsis.data(), kEllipsis.data() + kEllipsis.size());
     }
+    return drawn;
 }
 
 }  // namespace kest::render

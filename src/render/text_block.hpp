@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "engine/elements.hpp"
+#include "render/drawn_texts.hpp"
 #include "render/hit_map.hpp"
 
 namespace kest::render {
@@ -19,8 +20,8 @@ inline constexpr std::size_t kLongestScreenText = 4096;
 std::string_view screenCut(std::string_view text);
 
 // A box of width 0 does not wrap: lines are then aligned about its x (centred, starting or
-// ending there).
-void drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
+// ending there). Returns where and how the text was drawn.
+DrawnText drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
                    ImU32 colour, engine::Align align);
 
 ImU32 toImColour(const engine::Color& c, float alphaFactor = 1);

@@ -51,17 +51,26 @@ TEST_F(EffectsTest, EmittersKeepTheirParticlesWithinTheirMaximumAndLoseThemWithT
     EXPECT_EQ(window->liveParticles(), 0u);
 }
 
-TEST_F(EffectsTest, CharactersShownLaterAreDrawnOnceTheFontCatchesUp) {
+TEST_F(EffectsTest, CharactersShownLaterAreDrawnCompleteInTheFirstFrameTheyShow) {
     auto& later = addScreenText(world, {0.05f, 0.3f, 0.9f, 0.06f}, "A");
     later.object().name = "later";
-    addScreenText(world, {0.05f, 0.5f, 0.9f, 0.06f}, "\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD");
+    auto& lacking = addScreenText(world, {0.05f, 0.5f, 0.9f, 0.06f}, "\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD");
     open();
     frames(2);
+    auto marked = [&](const std::string& text) {
+        for (const render::DrawnText& t : window->drawnTexts().texts())
+            if (t.text == text) return t.missingGlyph;
+        ADD_FAILURE() << "not drawn: " << text;
+        return false;
+    };
+    EXPECT_TRUE(marked(lacking.text));  // the record tells a character no face has
+    lacking.object().setActive(false);
     later.text = "新任務出現";
-    auto png = screenshotOnceDrawn(world, *window, "render_later_glyphs.png", {"later"});
+    auto png = screenshotOfNextFrame(world, *window, "render_later_glyphs.png", {"later"});
     ASSERT_TRUE(png);
-    const PixelRect shown{27, 288, 486, 57}, missing{27, 480, 486, 57};
-    EXPECT_GT(png->inkPixels(shown, {0, 0, 0}), 3 * png->inkPixels(missing, {0, 0, 0}));
+    EXPECT_FALSE(marked(later.text));
+    const PixelRect shown{27, 288, 486, 57};
+    EXPECT_GT(png->inkPixels(shown, {0, 0, 0}), 400);
 }
 
 TEST_F(EffectsTest, DropdownsAndTextFieldsDrawInTheirBoxes) {

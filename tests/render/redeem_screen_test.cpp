@@ -38,7 +38,7 @@ TEST_F(RedeemScreenTest, TheConfirmationIsDrawnOverThePreview) {
     camera.frames.push_back(frame);
     runFrames(world, *window, 5);
     ASSERT_TRUE(world.find("confirmBtn")->activeSelf());
-    auto png = screenshotOnceDrawn(world, *window, "redeem_confirm.png", {"msgText", "confirmBtn"});
+    auto png = screenshotOfNextFrame(world, *window, "redeem_confirm.png", {"msgText", "confirmBtn"});
     ASSERT_TRUE(png);
     const Rgb preview{40, 40, 40};
     auto inkIn = [&](engine::UiRect r) {

@@ -54,7 +54,7 @@ TEST_F(RewardScreenTest, ALevelUpShowsItsTextsStarsBadgeAndFireworks) {
     member.data.tags.gold = 6;
     answer("getMemActInfo", net::writeRecord(member));
     runFrames(world, *window, 150);  // the stars are out, the new badge is home, fireworks burst
-    auto png = screenshotOnceDrawn(world, *window, "reward_level_up.png", {"Content", "SumPoint", "levelText", "moreInfo"});
+    auto png = screenshotOfNextFrame(world, *window, "reward_level_up.png", {"Content", "SumPoint", "levelText", "moreInfo"});
     ASSERT_TRUE(png);
     const Rgb background{0.12 * 255, 0.08 * 255, 0.2 * 255};
     auto inkIn = [&](engine::UiRect r) {

@@ -46,7 +46,7 @@ TEST_F(UserInfoScreenTest, BadgeCountersAddressAndBalanceAreDrawn) {
     runFrames(world, *window, 10);
     answer("getBalance", R"({"retCode":0,"response":"ok","data":{"balance":"12.5"}})");
     runFrames(world, *window, 10);
-    auto png = screenshotOnceDrawn(world, *window, "user_info.png", {"activity", "userInfo", "userAddress", "gotPoint", "addressCopy"});
+    auto png = screenshotOfNextFrame(world, *window, "user_info.png", {"activity", "userInfo", "userAddress", "gotPoint", "addressCopy"});
     ASSERT_TRUE(png);
     const Rgb background{0.08 * 255, 0.12 * 255, 0.22 * 255};
     auto inkIn = [&](engine::UiRect r) {
