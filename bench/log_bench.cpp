@@ -31,7 +31,7 @@ void measure(const Flood& flood) {
     const auto path = std::filesystem::temp_directory_path() / ("kest_log_bench_" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(path);
     Clock::time_point now{};
-    auto previous = kest::setLogSink(kest::timestampedSink(path.string(), {.now = [&] { return now; }}));
+    auto previous = kest::setLogSink(kest::timestampedSink(path.string(), {.now = [&] { return now; }, .flushEvery = {}}));
 
     const long lines = flood.linesPerSecond * long(std::chrono::seconds(kFloodLength).count());
     const auto step = std::chrono::nanoseconds(1s) / flood.linesPerSecond;

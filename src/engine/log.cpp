@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <stop_token>
+#include <thread>
 
 namespace kest {
 namespace {
@@ -141,6 +144,29 @@ LogSink timestampedWriter(const std::string& path) {
     };
 }
 
+// A folder whose open counts are written once their second has ended, also when the flood
+// stopped and no further line comes to write them.
+class FlushedFolder {
+public:
+    FlushedFolder(LogSink out, LogFoldOptions options)
+        : every_(options.flushEvery), folder_(std::move(out), std::move(options)) {
+        if (every_.count() > 0) ticker_ = std::jthread([this](std::stop_token stop) { tick(stop); });
+    }
+    void write(std::string_view line, bool isError) { folder_.write(line, isError); }
+
+private:
+    void tick(std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock lock(m);
+        while (!wake.wait_for(lock, stop, every_, [] { return false; }) && !stop.stop_requested()) folder_.flush();
+    }
+
+    std::chrono::milliseconds every_;
+    LogFolder folder_;
+    std::jthread ticker_;  // last: stops before the folder goes
+};
+
 }  // namespace
 
 std::string safeLogText(std::string_view line) {
@@ -178,7 +204,7 @@ LogSink setLogSink(LogSink sink) {
 }
 
 LogSink timestampedSink(const std::string& path, LogFoldOptions fold) {
-    auto folder = std::make_shared<LogFolder>(timestampedWriter(path), std::move(fold));
+    auto folder = std::make_shared<FlushedFolder>(timestampedWriter(path), std::move(fold));
     return [folder](std::string_view line, bool isError) { folder->write(line, isError); };
 }
 

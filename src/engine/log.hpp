@@ -37,10 +37,14 @@ struct LogFoldOptions {
     LogClock now = [] { return std::chrono::steady_clock::now(); };
     // Lines of one source written in one second; the rest are counted in one line.
     int linesPerSecond = 20;
+    // How often timestampedSink writes the counts whose second has ended when no further line
+    // comes to write them; zero leaves them to the next line (a clock moved by hand wants that).
+    std::chrono::milliseconds flushEvery{250};
 };
 
 // The default sink: timestamped lines to stderr, or appended to `path` when not empty (a new
-// file is readable by its owner only), folded and capped by a LogFolder.
+// file is readable by its owner only), folded and capped by a LogFolder whose open counts are
+// written every `fold.flushEvery`.
 LogSink timestampedSink(const std::string& path = {}, LogFoldOptions fold = {});
 
 // What a line becomes before it reaches the sink.

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/log.hpp"
@@ -178,6 +181,23 @@ TEST(LogFolderTest, ManySourcesShareOneCountPastTheFirstOnes) {
     log.folder->flush();
     ASSERT_FALSE(log.written.empty());
     EXPECT_EQ(log.written.back(), "… " + std::to_string(1000 - 64 - 20) + " lines of other sources left out");
+}
+
+// A flood that stops still gets its count written, without waiting for another line.
+TEST(LogFileTest, ARepeatCountIsWrittenWhenTheFloodStops) {
+    const auto path = std::filesystem::temp_directory_path() / ("kest_log_repeat_" + std::to_string(::getpid()) + ".log");
+    std::string text;
+    {
+        auto sink = kest::timestampedSink(path.string(), {.flushEvery = 10ms});
+        for (int i = 0; i < 3; ++i) sink("Decoder: Not Matching!", false);
+        for (int poll = 0; poll < 500 && text.find("(repeated") == std::string::npos; ++poll) {
+            std::this_thread::sleep_for(10ms);
+            std::ifstream file(path);
+            text.assign(std::istreambuf_iterator<char>(file), {});
+        }
+    }
+    std::filesystem::remove(path);
+    EXPECT_NE(text.find("Decoder: Not Matching! (repeated 2 times)"), std::string::npos) << text;
 }
 
 // A log file states what the user did; other accounts may not read it.

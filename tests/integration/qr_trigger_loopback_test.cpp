@@ -3,10 +3,14 @@
 // carries the session like the other member queries, so that an expired one opens the login.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
 #include "backends/zxing/zxing_qr.hpp"
 #include "loopback_world.hpp"
 #include "support/fake_devices.hpp"
 #include "support/log_capture.hpp"
+#include "support/loopback_server.hpp"
 
 namespace kest::testing {
 namespace {
@@ -33,6 +37,19 @@ protected:
         else gm->SelectTriggerQrMatch();
         ASSERT_TRUE(runUntil([&] { return world->sceneName() == scene; }));
     }
+        // The trigger of `missionId`'s mission, its tag server moved to `tagServer`.
+    void openTriggerAskingAt(int missionId, const std::string& tagServer) {
+        gm->msnInfo.reset();  // so that the patch goes on this visit's record, not the last one's
+        gm->SelectMission(missionId);
+        ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission" && gm->msnInfo && gm->msnInfo->msn_id == missionId; }));
+        gm->msnInfo->trigger.at(0).and_triggers.at(0).tgr_content.content = tagServer;
+        gm->SelectTriggerQrAPI();
+        ASSERT_TRUE(runUntil([&] { return world->sceneName() == "trigger_qr_api"; }));
+    }
+    std::string message() {
+        auto* text = world->find("MsgText");
+        return text ? text->get<engine::Text>()->text : std::string();
+    }
     // A camera frame of a grey scene holding the code of `text`.
     void show(const std::string& text) {
         auto code = qr.encode(text, 240);
@@ -56,6 +73,58 @@ TEST_F(QrTriggerLoopback, TheTagServerRefusesAnUnknownTagAndWelcomesAKnownOne) {
     EXPECT_EQ(prefs.values["mbrInfo"],
               R"({"actId":1,"msnId":4,"isSuccess":true,"msg":"ok","data":{"username":"陳大文","cellphone":"0912-000-003","group":"貴賓"}})");
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "keeper_photo"; }));
+}
+
+// A tag server that answers no member, over real HTTP: what it said is on screen, scanning goes
+// on, and only an answer the server may mend is asked again.
+TEST_F(QrTriggerLoopback, ATagServersBadAnswersAreSaidAndOnlyItsOwnFailuresAreAskedAgain) {
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+        const char* screen;
+        bool askedAgain;
+    };
+    const Case cases[] = {
+        {"/html", 200, "<html><body>Bad Gateway</body></html>", "無法取得資料，請重新掃描", false},
+        {"/control", 200, "{\"isSuccess\":true,\"data\":{\"username\":\"A\x01\"}}", "無法取得資料，請重新掃描", false},
+        {"/401", 401, "unauthorized", "標籤伺服器拒絕查詢，請重新掃描或呼叫技術支援", false},
+        {"/404", 404, "not found", "無法取得資料，請重新掃描", false},
+        {"/500", 500, "oops", "標籤伺服器沒有回應，稍後自動重試", true},
+    };
+    std::mutex mutex;
+    std::map<std::string, int> asked;
+    LoopbackServer tags;
+    for (const Case& c : cases)
+        tags.routes().Get(std::string(c.path) + "/", [&, c](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                ++asked[c.path];
+            }
+            res.status = c.status;
+            res.set_content(c.body, c.status == 200 && c.body[0] == '{' ? "application/json" : "text/html");
+        });
+    tags.start();
+    const auto timesAsked = [&](const char* path) {
+        std::lock_guard lock(mutex);
+        return asked[path];
+    };
+    const std::string member = prefs.values["mbrInfo"];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        openTriggerAskingAt(4, tags.address(c.path));
+        show("A001");
+        ASSERT_TRUE(runUntil([&] { return message() == c.screen; })) << message();
+        const double shown = world->time();
+        ASSERT_TRUE(runUntil([&] { return world->time() > shown + 1.5; }));
+        EXPECT_EQ(timesAsked(c.path) > 1, c.askedAgain) << timesAsked(c.path);
+        EXPECT_EQ(world->sceneName(), "trigger_qr_api");
+        EXPECT_EQ(prefs.values["mbrInfo"], member);
+        world->find("BackButton")->get<engine::Button>()->onClick();
+        ASSERT_TRUE(runUntil([&] { return world->sceneName() == "Mission"; }));
+        camera.frames.clear();
+    }
+    EXPECT_FALSE(log.has("the login screen opens")) << "the tag server's 401 is not the activity server's";
 }
 
 TEST_F(QrTriggerLoopback, TheMatchingMissionTakesItsOwnCodeAndTheStoredMember) {
