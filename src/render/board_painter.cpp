@@ -7,6 +7,7 @@
 
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
+#include "render/contrast.hpp"
 #include "render/element_painter.hpp"
 #include "render/text_block.hpp"
 
@@ -21,7 +22,9 @@ constexpr float kAmbient = 0.5f;
 constexpr float kElementDepthBias = 0.05f;
 // Texts smaller than this cannot be read (CJK glyphs need more pixels than Latin ones);
 // smaller ones are drawn at this size.
-constexpr float kLegiblePixels = 11;
+constexpr float kLegiblePixels = 12;
+// How many parents up a world text looks for the plate or tile it lies on.
+constexpr int kBackdropDepth = 3;
 
 // Pointer hits on a part count for the object that carries the collider (the tile), else
 // for the part's own object.
@@ -29,6 +32,33 @@ engine::SceneObject& hitTarget(engine::SceneObject& object) {
     for (engine::SceneObject* o = &object; o; o = o->parent())
         if (auto* c = o->get<engine::Collider>(); c && c->enabled) return *o;
     return object;
+}
+
+// The nearest parent with a solid part: the tile a world element lies on.
+const engine::SceneObject* shapeUnder(const engine::SceneObject& object) {
+    const engine::SceneObject* o = object.parent();
+    for (int depth = 0; o && depth < kBackdropDepth; ++depth, o = o->parent())
+        if (auto* shape = o->get<engine::Drawable>(); shape && shape->enabled) return o;
+    return nullptr;
+}
+
+// What a world text lies on, as the viewer sees it at rest: the plates (world images) and the
+// tile top (lit from above) among its parents, laid over what the view shows behind the board.
+engine::Color backdropOf(const engine::SceneObject& object, const engine::Color& behindBoard) {
+    std::vector<engine::Color> layers;  // nearest first
+    const engine::SceneObject* o = object.parent();
+    for (int depth = 0; o && depth < kBackdropDepth; ++depth, o = o->parent()) {
+        if (auto* plate = o->get<engine::Image>(); plate && plate->enabled && plate->space == engine::Space::World) layers.push_back(plate->color);
+        if (auto* shape = o->get<engine::Drawable>(); shape && shape->enabled) {
+            const float light = kAmbient + (1 - kAmbient) * std::max(0.f, kLight.y);
+            const engine::Color& c = shape->color;
+            layers.push_back({c.r * light, c.g * light, c.b * light, c.a});
+            break;  // a solid part: nothing behind it shows
+        }
+    }
+    engine::Color seen = behindBoard;
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) seen = over(*layer, seen);
+    return seen;
 }
 
 }  // namespace
@@ -55,7 +85,14 @@ void BoardPainter::paint(PaintContext& ctx, const Camera& camera, const std::vec
         }
     }
     for (std::size_t i = 0; i < worldElements.size(); ++i)
-        if (auto p = camera.project(worldElements[i]->object().position())) items_.push_back({p->depth - kElementDepthBias, false, i});
+        if (auto p = camera.project(worldElements[i]->object().position())) {
+            // Drawn after the tile it lies on, however large the tile is scaled: else the
+            // tile's translucent top would veil it.
+            float depth = p->depth - kElementDepthBias;
+            if (const engine::SceneObject* tile = shapeUnder(worldElements[i]->object()))
+                if (auto under = camera.project(tile->position())) depth = std::min(depth, under->depth - kElementDepthBias);
+            items_.push_back({depth, false, i});
+        }
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
     // Faces are drawn untextured (null texture), which the software renderer fills faster.
@@ -142,7 +179,10 @@ void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, en
     }
     const float left = width > 0 ? p->x - width / 2 : p->x;
     const Box box{left, p->y - height / 2, width, height};
+    // A tile's colour comes from the server and its state: the ink of its texts follows it.
+    if (dynamic_cast<engine::Text*>(&element)) ctx.worldTextBackdrop = backdropOf(element.object(), ctx.backdrop.at(p->x, p->y));
     paintElement(ctx, element, box, fontPixels);
+    ctx.worldTextBackdrop.reset();
     // A button on a board in the scene is pressed like one on the screen.
     if (dynamic_cast<engine::Button*>(&element)) ctx.hits.addBox(hitTarget(element.object()), box, 0);
 }

@@ -27,7 +27,9 @@ struct DrawnText {
 class DrawnTexts {
 public:
     void clear() { texts_.clear(); }
-    void add(DrawnText text) { texts_.push_back(std::move(text)); }
+    void add(DrawnText text) {
+        if (!text.text.empty()) texts_.push_back(std::move(text));
+    }
     const std::vector<DrawnText>& texts() const { return texts_; }
     // Logs, once per text, those drawn with the replacement mark.
     void reportMissingGlyphs();

@@ -6,6 +6,8 @@
 
 #include <imgui_stdlib.h>
 
+#include "render/backdrop.hpp"
+#include "render/contrast.hpp"
 #include "render/text_block.hpp"
 
 namespace kest::render {
@@ -53,10 +55,38 @@ void paintButton(PaintContext& ctx, engine::Button& button, const Box& box) {
     face = {face.r * shade, face.g * shade, face.b * shade, face.a};
     const float rounding = std::min(box.w, box.h) * 0.2f;
     ctx.list.AddRectFilled(corner(box, 0, 0), corner(box, 1, 1), toImColour(face), rounding);
+    const float pixels = box.h * 0.45f;
     const float luminance = 0.3f * face.r + 0.59f * face.g + 0.11f * face.b;
-    const Color ink = luminance > 0.6f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
+    const Color preferred = luminance > 0.6f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
+    const Color ink = readableInk(preferred, over(face, ctx.backdrop.at(box.x + box.w / 2, box.y + box.h / 2)), neededContrast(pixels));
     const Box inner{box.x + rounding / 2, box.y, box.w - rounding, box.h};
-    ctx.texts.add(drawTextBlock(ctx.list, ctx.font, box.h * 0.45f, inner, button.label, toImColour(ink, face.a), engine::Align::Center));
+    ctx.texts.add(drawTextBlock(ctx.list, ctx.font, pixels, inner, button.label, toImColour(ink, face.a), engine::Align::Center));
+}
+
+// A text takes an ink that reads over what lies behind it, on a plate of its own where no ink
+// would (over the camera's preview, on a tile of a middling colour).
+void paintText(PaintContext& ctx, const engine::Text& text, const Box& box, float pixels) {
+    InkChoice choice{text.color};
+    if (ctx.worldTextBackdrop) {
+        const Color behind[] = {*ctx.worldTextBackdrop};
+        choice = chooseInk(text.color, behind, neededContrast(pixels));
+    } else if (!text.text.empty()) {
+        const std::vector<Color> behind = ctx.backdrop.across(box);
+        choice = chooseInk(text.color, behind, neededContrast(pixels));
+    }
+    if (!choice.plate) {
+        ctx.texts.add(drawTextBlock(ctx.list, ctx.font, pixels, box, text.text, toImColour(choice.ink), text.align));
+        return;
+    }
+    ctx.list.ChannelsSplit(2);  // the plate goes under the text, sized by the lines drawn
+    ctx.list.ChannelsSetCurrent(1);
+    DrawnText drawn = drawTextBlock(ctx.list, ctx.font, pixels, box, text.text, toImColour(choice.ink), text.align);
+    ctx.list.ChannelsSetCurrent(0);
+    const float pad = pixels * 0.3f;
+    const Box& d = drawn.drawn;
+    ctx.list.AddRectFilled(ImVec2(d.x - pad, d.y - pad / 2), ImVec2(d.x + d.w + pad, d.y + d.h + pad / 2), toImColour(plateFor(choice.ink)), pad);
+    ctx.list.ChannelsMerge();
+    ctx.texts.add(std::move(drawn));
 }
 
 // A widget's one line of text, as ImGui draws it: after the frame's padding, centred in height.
@@ -128,9 +158,18 @@ void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& bo
 
 }  // namespace
 
+void styleWidgets(ImGuiStyle& style) {
+    ImGui::StyleColorsDark(&style);
+    style.Colors[ImGuiCol_TextDisabled] = ImVec4(0.78f, 0.78f, 0.78f, 1);
+    for (ImGuiCol frame : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive}) {
+        ImVec4& c = style.Colors[frame];
+        c = ImVec4(c.x * 0.6f, c.y * 0.6f, c.z * 0.6f, 1);
+    }
+}
+
 bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels) {
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
-        ctx.texts.add(drawTextBlock(ctx.list, ctx.font, fontPixels, box, text->text, toImColour(text->color), text->align));
+        paintText(ctx, *text, box, fontPixels);
         return false;
     }
     if (auto* image = dynamic_cast<engine::Image*>(&element)) paintImage(ctx, *image, box);

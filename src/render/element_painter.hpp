@@ -11,4 +11,8 @@ namespace kest::render {
 // through to what lies beneath.
 bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels);
 
+// ImGui's dark style with widget texts that read: a placeholder's grey lighter, the fields'
+// frames opaque so that what lies behind them cannot wash the text out.
+void styleWidgets(ImGuiStyle& style);
+
 }  // namespace kest::render

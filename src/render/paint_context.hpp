@@ -8,6 +8,7 @@
 
 #include "engine/elements.hpp"
 #include "engine/input.hpp"
+#include "render/backdrop.hpp"
 #include "render/drawn_texts.hpp"
 #include "render/hit_map.hpp"
 #include "render/picture_textures.hpp"
@@ -21,6 +22,10 @@ struct PaintContext {
     PictureTextures& textures;
     HitMap& hits;
     DrawnTexts& texts;
+    // What the painting so far lies over, for screen texts to choose a readable ink.
+    Backdrop& backdrop;
+    // What the world text being painted lies on (its tile, its plate), set by the board.
+    std::optional<engine::Color> worldTextBackdrop;
     const engine::Input& input;
     // Element callbacks run after painting, so that they may change the scene freely.
     std::vector<std::function<void()>>& deferred;

@@ -67,6 +67,9 @@ void ScenePainter::paintScreen(PaintContext& ctx, float width, float height, boo
         const Box box{(e.rect.x - s.shift) * width, e.rect.y * height, e.rect.w * width, e.rect.h * height};
         const auto* text = dynamic_cast<const engine::Text*>(&e);
         if (paintElement(ctx, e, box, text ? text->fontSize * height : 0)) hits_.addBox(e.object(), box, e.order);
+        if (auto* image = dynamic_cast<const engine::Image*>(&e)) backdrop_.add(box, image->color, image->picture);
+        else if (auto* raw = dynamic_cast<const engine::RawImage*>(&e)) backdrop_.add(box, raw->color, raw->picture);
+        else if (auto* button = dynamic_cast<const engine::Button*>(&e)) backdrop_.add(box, button->color);
     }
 }
 
@@ -77,7 +80,8 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, I
     hits_.clear();
     texts_.clear();
     particles_.beginFrame();
-    PaintContext ctx{list, font, monospace, textures, hits_, texts_, input, result.callbacks, std::nullopt, focused_, takeFocus_};
+    backdrop_.reset(clearColour_);
+    PaintContext ctx{list, font, monospace, textures, hits_, texts_, backdrop_, std::nullopt, input, result.callbacks, std::nullopt, focused_, takeFocus_};
     paintScreen(ctx, width, height, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);

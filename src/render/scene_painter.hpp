@@ -9,6 +9,7 @@
 
 #include "engine/elements.hpp"
 #include "render/board_painter.hpp"
+#include "render/backdrop.hpp"
 #include "render/camera.hpp"
 #include "render/drawn_texts.hpp"
 #include "render/glyph_font.hpp"
@@ -68,6 +69,7 @@ private:
     BoardPainter board_;
     HitMap hits_;
     DrawnTexts texts_;
+    Backdrop backdrop_;
     std::optional<Camera> camera_;
     const engine::Element* focused_ = nullptr;
     const engine::InputField* takeFocus_ = nullptr;

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include "engine/log.hpp"
+#include "render/element_painter.hpp"
 #include "render/gl_probe.hpp"
 #include "render/screenshot.hpp"
 
@@ -76,7 +77,7 @@ SceneWindow::SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer*
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the window's layout is kept between runs
     io.LogFilename = nullptr;
-    ImGui::StyleColorsDark();
+    styleWidgets(ImGui::GetStyle());
     ImGui_ImplSDL2_InitForSDLRenderer(window_);
     imguiRenderer_ = std::make_unique<ImGuiSdlRenderer>(renderer_);
     font_ = std::make_unique<GlyphFont>(options.fontPath.empty() ? kDefaultFontPath : options.fontPath);

@@ -3,11 +3,11 @@
 // click at a tile's projected centre opens that activity.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "child_process.hpp"
 #include "demo_server.hpp"
+#include "window_environment.hpp"
 #include "render/camera.hpp"
 #include "render/png_probe.hpp"
 
@@ -16,22 +16,6 @@ using namespace kest::testing;
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;  // the window's default size
-
-// Under the X server the test script starts when there is one, else SDL's offscreen driver;
-// both with the software renderer, as on a machine without a GPU.
-std::map<std::string, std::string> windowEnvironment(const ScratchDir& dir, const DemoServer& server) {
-    std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-                                              {"KEST_DATA_DIR", (dir.path() / "data").string()},
-                                              {"KEST_SERVER", server.base()},
-                                              {"KEST_GRAPH_URL", server.base() + "graph/"},
-                                              {"SDL_RENDER_DRIVER", "software"},
-                                              {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
-                                              {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" KEST_SOURCE_DIR
-                                                               "/tests/integration/lsan.supp"}};
-    const char* display = std::getenv("DISPLAY");
-    env["SDL_VIDEODRIVER"] = display && *display ? "x11" : "offscreen";
-    return env;
-}
 
 std::string script(const ScratchDir& dir, const std::string& body) {
     auto path = dir.path() / "window.drive";
