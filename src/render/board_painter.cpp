@@ -20,9 +20,6 @@ const Vec3 kLight = Vec3{0.35f, 1, -0.45f}.normalized();  // from above, over th
 constexpr float kAmbient = 0.5f;
 // World elements sit on their tile's top face; this keeps them in front of it.
 constexpr float kElementDepthBias = 0.05f;
-// Texts smaller than this cannot be read (CJK glyphs need more pixels than Latin ones);
-// smaller ones are drawn at this size.
-constexpr float kLegiblePixels = 12;
 // How many parents up a world text looks for the plate or tile it lies on.
 constexpr int kBackdropDepth = 3;
 
@@ -170,7 +167,7 @@ void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, en
             const float room = text->worldWidth * pixelsPerUnit;
             if (wide > room) fontPixels *= room / wide;
         }
-        fontPixels = std::max(kLegiblePixels, fontPixels);
+        fontPixels = legible(fontPixels);
         // Without proportions world texts do not wrap: they sit about their point. With them
         // they wrap inside their box, as a question on a board does.
         width = proportioned ? height * element.rect.w / element.rect.h : 0;

@@ -18,7 +18,7 @@ constexpr float kNearest = 0.05f;
 
 }  // namespace
 
-Camera::Camera(float viewWidth, float viewHeight) : eye_(kEye) {
+Camera::Camera(float viewWidth, float viewHeight, float viewLeft) : eye_(kEye) {
     forward_ = (kTarget - kEye).normalized();
     right_ = cross(Vec3{0, 1, 0}, forward_).normalized();
     up_ = cross(forward_, right_);
@@ -27,7 +27,7 @@ Camera::Camera(float viewWidth, float viewHeight) : eye_(kEye) {
     const float byHeight = viewHeight / 2 / std::tan(halfFov);
     const float byWidth = viewWidth / 2 / (kBoardHalfWidth / distance);
     focal_ = std::max(1.f, std::min(byHeight, byWidth));
-    centreX_ = viewWidth / 2;
+    centreX_ = viewLeft + viewWidth / 2;
     centreY_ = viewHeight / 2;
 }
 

@@ -19,8 +19,9 @@ struct Ray {
 
 class Camera {
 public:
-    // A camera for a view of the given size in logical pixels.
-    Camera(float viewWidth, float viewHeight);
+    // A camera for a view of the given size in logical pixels, whose left edge lies `viewLeft`
+    // pixels into the window.
+    Camera(float viewWidth, float viewHeight, float viewLeft = 0);
 
     // Null for points behind the camera (or too close to it to be drawn).
     std::optional<ScreenPoint> project(const engine::Vec3& world) const;

@@ -55,7 +55,7 @@ void paintButton(PaintContext& ctx, engine::Button& button, const Box& box) {
     face = {face.r * shade, face.g * shade, face.b * shade, face.a};
     const float rounding = std::min(box.w, box.h) * 0.2f;
     ctx.list.AddRectFilled(corner(box, 0, 0), corner(box, 1, 1), toImColour(face), rounding);
-    const float pixels = box.h * 0.45f;
+    const float pixels = legible(box.h * 0.45f);
     const float luminance = 0.3f * face.r + 0.59f * face.g + 0.11f * face.b;
     const Color preferred = luminance > 0.6f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
     const Color ink = readableInk(preferred, over(face, ctx.backdrop.at(box.x + box.w / 2, box.y + box.h / 2)), neededContrast(pixels));
@@ -107,7 +107,7 @@ void recordWidgetText(PaintContext& ctx, const Box& box, const std::string& text
 // Sizes ImGui's next widget to fill the box.
 struct WidgetFrame {
     explicit WidgetFrame(const Box& box) {
-        const float fontPixels = box.h * 0.55f;
+        const float fontPixels = legible(box.h * 0.55f);
         ImGui::SetWindowFontScale(fontPixels / ImGui::GetFont()->FontSize / ImGui::GetFont()->Scale);
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(fontPixels * 0.3f, std::max(0.f, (box.h - ImGui::GetFontSize()) / 2)));
         ImGui::SetCursorScreenPos(ImVec2(box.x, box.y));

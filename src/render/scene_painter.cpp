@@ -5,11 +5,13 @@
 #include "engine/physics.hpp"
 #include "engine/world.hpp"
 #include "render/element_painter.hpp"
+#include "render/text_block.hpp"
 
 namespace kest::render {
 namespace {
 
 const engine::Color kDefaultClear{0.08f, 0.1f, 0.22f, 1};  // dark blue
+constexpr float kWidestAspect = 9.f / 16;  // width over height of the phone the scenes are laid out for
 
 void noteTexts(const engine::Behaviour& b, GlyphFont& font) {
     if (auto* t = dynamic_cast<const engine::Text*>(&b)) font.note(t->text);
@@ -60,13 +62,19 @@ void ScenePainter::collect(engine::World& world, GlyphFont& font) {
                      [](const ScreenEntry& a, const ScreenEntry& b) { return a.element->order < b.element->order; });
 }
 
-void ScenePainter::paintScreen(PaintContext& ctx, float width, float height, bool behindBoard) {
+Box portraitView(float width, float height) {
+    const float shown = std::min(width, height * kWidestAspect);
+    return {(width - shown) / 2, 0, shown, height};
+}
+
+void ScenePainter::paintScreen(PaintContext& ctx, const Box& view, bool behindBoard) {
     for (const ScreenEntry& s : screen_) {
         engine::Element& e = *s.element;
         if ((e.order < 0) != behindBoard) continue;
-        const Box box{(e.rect.x - s.shift) * width, e.rect.y * height, e.rect.w * width, e.rect.h * height};
+        const Box box{view.x + (e.rect.x - s.shift) * view.w, view.y + e.rect.y * view.h, e.rect.w * view.w, e.rect.h * view.h};
         const auto* text = dynamic_cast<const engine::Text*>(&e);
-        if (paintElement(ctx, e, box, text ? text->fontSize * height : 0)) hits_.addBox(e.object(), box, e.order);
+        const float textPixels = text ? legible(text->fontSize * view.h) : 0;
+        if (paintElement(ctx, e, box, textPixels)) hits_.addBox(e.object(), box, e.order);
         if (auto* image = dynamic_cast<const engine::Image*>(&e)) backdrop_.add(box, image->color, image->picture);
         else if (auto* raw = dynamic_cast<const engine::RawImage*>(&e)) backdrop_.add(box, raw->color, raw->picture);
         else if (auto* button = dynamic_cast<const engine::Button*>(&e)) backdrop_.add(box, button->color);
@@ -76,19 +84,20 @@ void ScenePainter::paintScreen(PaintContext& ctx, float width, float height, boo
 ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, ImFont& monospace, PictureTextures& textures,
                                          const engine::Input& input, float width, float height, float dt) {
     Result result;
-    camera_.emplace(width, height);
+    const Box view = portraitView(width, height);
+    camera_.emplace(view.w, view.h, view.x);
     hits_.clear();
     texts_.clear();
     particles_.beginFrame();
     backdrop_.reset(clearColour_);
     PaintContext ctx{list, font, monospace, textures, hits_, texts_, backdrop_, std::nullopt, input, result.callbacks, std::nullopt, focused_, takeFocus_};
-    paintScreen(ctx, width, height, true);
+    paintScreen(ctx, view, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);
     for (const engine::ParticleEmitter* p : emitters_)
         if (auto at = camera_->project(p->object().position()))
             particles_.update(p->object().id(), *p, ImVec2(at->x, at->y), camera_->pixelsPerUnit(at->depth), dt, list);
-    paintScreen(ctx, width, height, false);
+    paintScreen(ctx, view, false);
     texts_.reportMissingGlyphs();
     result.editedField = ctx.editedField;
     return result;

@@ -25,6 +25,10 @@ class World;
 
 namespace kest::render {
 
+// The part of a window the scenes are drawn in: all of it, or a centred portrait band of its
+// full height when it is wider than a phone held upright.
+Box portraitView(float windowWidth, float windowHeight);
+
 class ScenePainter {
 public:
     // Before ImGui's frame: gathers what is visible and notes the texts it shows.
@@ -35,7 +39,9 @@ public:
         std::vector<std::function<void()>> callbacks;
         std::optional<Box> editedField;
     };
-    // Inside ImGui's frame, into the draw list of a window covering the view.
+    // Inside ImGui's frame, into the draw list of a window covering the view. The scenes are
+    // laid out for a portrait phone: a window wider than that shows them centred at its full
+    // height (see portraitView).
     Result paint(ImDrawList& list, const ImFont& font, ImFont& monospace, PictureTextures& textures, const engine::Input& input,
                  float viewWidth, float viewHeight, float dt);
 
@@ -56,7 +62,7 @@ private:
         engine::Element* element;
         float shift;  // fraction of the view width the element is moved to the left
     };
-    void paintScreen(PaintContext& ctx, float width, float height, bool behindBoard);
+    void paintScreen(PaintContext& ctx, const Box& view, bool behindBoard);
 
     std::vector<ScreenEntry> screen_;
     std::vector<engine::Element*> worldElements_;

@@ -12,6 +12,12 @@
 
 namespace kest::render {
 
+// Texts smaller than this cannot be read (CJK glyphs need more pixels than Latin ones):
+// smaller ones are drawn at this size, on the screen, on the board and in widgets.
+inline constexpr float kLegiblePixels = 12;
+// A text size raised to the legible one; 0 (a text not drawn) stays 0.
+inline float legible(float pixels) { return pixels > 0 && pixels < kLegiblePixels ? kLegiblePixels : pixels; }
+
 // The longest text, in bytes, that is laid out; a longer one is cut there and ends in "…".
 inline constexpr std::size_t kLongestScreenText = 4096;
 

@@ -43,7 +43,7 @@ struct WindowCase {
     const char* name;
     int width, height;
 };
-const WindowCase kWindows[] = {{"Portrait", 540, 960}, {"Large", 1080, 1920}, {"Small", 360, 640}};
+const WindowCase kWindows[] = {{"Portrait", 540, 960}, {"Large", 1080, 1920}, {"Small", 360, 640}, {"Landscape", 960, 540}};
 
 std::string shotOf(const ScratchDir& dir, std::size_t screen) { return (dir.path() / ("screen" + std::to_string(screen) + ".png")).string(); }
 
