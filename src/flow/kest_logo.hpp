@@ -1,6 +1,7 @@
 #pragma once
 // The spinning logo: a press bobs it and opens or closes the user menu, a press also spins it
-// up, and "SpeedUp" sends it spinning ever faster out of view after a sign-in.
+// up, and "SpeedUp" sends it spinning ever faster out of view after a sign-in. A slowing spin
+// ends with the logo turning to face the viewer.
 #include "engine/behaviour.hpp"
 #include "engine/math.hpp"
 

@@ -60,6 +60,28 @@ TEST_F(LogoTest, TurnsByItsSpeedTimesTheFrameTime) {
     EXPECT_NEAR(logo.localRotation.y, expected.y, 1e-5);
 }
 
+TEST_F(LogoTest, ASlowingSpinEndsWithTheMarkFacingTheViewer) {
+    struct Case {
+        const char* name;
+        engine::Vec3 spin, turnedBy;
+    };
+    const Case cases[] = {
+        {"edge-on after its first spin", {0, 60, 0}, {0, 90, 0}},
+        {"upside down and tilted after a press", {900, 850, 999}, {170, 30, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logo.localRotation = engine::Quat::euler(c.turnedBy);
+        rotate.RotateAmount = c.spin;
+        for (int frame = 0; frame < 60 * 20; ++frame) world.step(1.f / 60);
+        const engine::Quat rest{};
+        EXPECT_EQ(logo.localRotation.w, rest.w);  // at rest exactly, not forever nearly so
+        EXPECT_EQ(logo.localRotation.x, rest.x);
+        EXPECT_EQ(logo.localRotation.y, rest.y);
+        EXPECT_EQ(logo.localRotation.z, rest.z);
+    }
+}
+
 TEST_F(LogoTest, SpeedUpRisesTwoUnitsPerFrameAtAnyFrameRate) {
     EXPECT_EQ(logo.send("SpeedUp"), 1);
     rotate.RotateAmount = {};
