@@ -81,13 +81,14 @@ int drivenExitCode(const std::shared_ptr<app::DriverStatus>& driven, int code) {
 }
 
 #ifdef KEST_WITH_WINDOW
-render::WindowOptions windowOptions(const app::CommandLine& cl, app::Client& client) {
+render::WindowOptions windowOptions(const app::CommandLine& cl, const app::AppSettings& settings, app::Client& client) {
     render::WindowOptions window;
     window.renderer = cl.renderer == "gl"         ? render::RendererChoice::Gl
                       : cl.renderer == "software" ? render::RendererChoice::Software
                                                   : render::RendererChoice::Auto;
     window.width = cl.windowWidth;
     window.height = cl.windowHeight;
+    window.textScale = settings.textScale;
     window.screenshotPath = cl.screenshotPath;
     if (!cl.screenshotPath.empty()) window.screenshotAfter = cl.screenshotAfter;
     window.beforeFrame = [&client](const render::HostWindow& host) {
@@ -120,7 +121,7 @@ int runClient(const app::CommandLine& cl, const app::AppSettings& settings) {
         return drivenExitCode(driven, 0);
     }
 #ifdef KEST_WITH_WINDOW
-    return drivenExitCode(driven, render::runWindow(client.world(), windowOptions(cl, client), keepRunning));
+    return drivenExitCode(driven, render::runWindow(client.world(), windowOptions(cl, settings, client), keepRunning));
 #else
     std::cerr << "kest: built without the window; run with --headless\n";
     return 2;

@@ -52,6 +52,7 @@ constexpr Key kKeys[] = {
     {"camera_facing", "KEST_CAMERA_FACING"},
     {"pick_photo", "KEST_PICK_PHOTO"},
     {"chain_id", "KEST_CHAIN_ID"},
+    {"text_scale", "KEST_TEXT_SCALE"},
 };
 
 const SettingValues kDefaults = {
@@ -68,6 +69,7 @@ const SettingValues kDefaults = {
     {"max_picture_bytes", "16777216"},
     {"camera_fps", "30"},
     {"camera_facing", "back"},
+    {"text_scale", "1.0"},
 };
 
 // `key`'s whole number from `low` to `high`; `meaning` names the range for the error.
@@ -96,6 +98,14 @@ std::uint64_t chainId(const std::string& text) {
     if (ec != std::errc() || end != text.data() + text.size() || v == 0 || v >= (std::uint64_t(1) << 62))
         throw std::runtime_error("setting chain_id must be a whole number from 1 to 2^62 - 1, not \"" + text + "\"");
     return v;
+}
+
+float textScale(const std::string& text) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !(v >= 1 && v <= 2))
+        throw std::runtime_error("setting text_scale must be a number from 1.0 to 2.0, not \"" + text + "\"");
+    return float(v);
 }
 
 bool frontFacing(const std::string& text) {
@@ -177,6 +187,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.cameraFramesPerSecond = wholeNumber("camera_fps", all["camera_fps"], 1, 1000, "a whole number of frames a second from 1 to 1000");
     s.cameraFrontFacing = frontFacing(all["camera_facing"]);
     s.pickPhoto = all["pick_photo"];
+    s.textScale = textScale(all["text_scale"]);
     return s;
 }
 

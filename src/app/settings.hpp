@@ -29,6 +29,8 @@ struct AppSettings {
     bool cameraFrontFacing = false;  // the facing the picture camera reports
     // The photo a gallery pick answers with, asking no one (headless runs); empty asks the user.
     std::filesystem::path pickPhoto;
+    // How much larger than designed the window draws every text, from 1 to 2.
+    float textScale = 1;
 };
 
 // Values given on the command line, by file key ("server", "data_dir", ...).

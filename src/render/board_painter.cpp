@@ -20,6 +20,8 @@ const Vec3 kLight = Vec3{0.35f, 1, -0.45f}.normalized();  // from above, over th
 constexpr float kAmbient = 0.5f;
 // World elements sit on their tile's top face; this keeps them in front of it.
 constexpr float kElementDepthBias = 0.05f;
+// The share of the text scale's growth that texts lying on tiles take.
+constexpr float kWorldTextGrowth = 0.5f;
 // How many parents up a world text looks for the plate or tile it lies on.
 constexpr int kBackdropDepth = 3;
 
@@ -159,7 +161,8 @@ void BoardPainter::paintWorldElement(PaintContext& ctx, const Camera& camera, en
     float width = height;
     const bool proportioned = element.rect.w > 0 && element.rect.h > 0;
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
-        fontPixels = text->fontSize * height;
+        // A tile's face has fixed room for its texts, stacked close: they grow half as much.
+        fontPixels = text->fontSize * height * (1 + (ctx.textScale - 1) * kWorldTextGrowth);
         if (text->worldWidth > 0 && !text->text.empty()) {
             // Measured as it will be drawn: cut, so a server's megabyte costs nothing per frame.
             const std::string_view shown = screenCut(text->text);

@@ -60,12 +60,16 @@ void paintButton(PaintContext& ctx, engine::Button& button, const Box& box) {
     const Color preferred = luminance > 0.6f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{1, 1, 1, 1};
     const Color ink = readableInk(preferred, over(face, ctx.backdrop.at(box.x + box.w / 2, box.y + box.h / 2)), neededContrast(pixels));
     const Box inner{box.x + rounding / 2, box.y, box.w - rounding, box.h};
-    ctx.texts.add(drawTextBlock(ctx.list, ctx.font, pixels, inner, button.label, toImColour(ink, face.a), engine::Align::Center));
+    // Grown, a label may fill most of its button's height, no more.
+    const Box room{inner.x, inner.y + box.h * 0.1f, inner.w, box.h * 0.8f};
+    ctx.texts.add(drawTextBlock(ctx.list, ctx.font, pixels, room, button.label, toImColour(ink, face.a), engine::Align::Center, ctx.textScale));
 }
 
 // A text takes an ink that reads over what lies behind it, on a plate of its own where no ink
 // would (over the camera's preview, on a tile of a middling colour).
 void paintText(PaintContext& ctx, const engine::Text& text, const Box& box, float pixels) {
+    // World texts come scaled, fitted to their tile by the board.
+    const float grow = text.space == engine::Space::Screen ? ctx.textScale : 1;
     InkChoice choice{text.color};
     if (ctx.worldTextBackdrop) {
         const Color behind[] = {*ctx.worldTextBackdrop};
@@ -75,12 +79,12 @@ void paintText(PaintContext& ctx, const engine::Text& text, const Box& box, floa
         choice = chooseInk(text.color, behind, neededContrast(pixels));
     }
     if (!choice.plate) {
-        ctx.texts.add(drawTextBlock(ctx.list, ctx.font, pixels, box, text.text, toImColour(choice.ink), text.align));
+        ctx.texts.add(drawTextBlock(ctx.list, ctx.font, pixels, box, text.text, toImColour(choice.ink), text.align, grow));
         return;
     }
     ctx.list.ChannelsSplit(2);  // the plate goes under the text, sized by the lines drawn
     ctx.list.ChannelsSetCurrent(1);
-    DrawnText drawn = drawTextBlock(ctx.list, ctx.font, pixels, box, text.text, toImColour(choice.ink), text.align);
+    DrawnText drawn = drawTextBlock(ctx.list, ctx.font, pixels, box, text.text, toImColour(choice.ink), text.align, grow);
     ctx.list.ChannelsSetCurrent(0);
     const float pad = pixels * 0.3f;
     const Box& d = drawn.drawn;
@@ -106,8 +110,11 @@ void recordWidgetText(PaintContext& ctx, const Box& box, const std::string& text
 
 // Sizes ImGui's next widget to fill the box.
 struct WidgetFrame {
-    explicit WidgetFrame(const Box& box) {
-        const float fontPixels = legible(box.h * 0.55f);
+    // Grown by `textScale` as far as the box's height and `widest` (its longest text) allow.
+    WidgetFrame(const Box& box, float textScale, const std::string& widest) {
+        const float perPixel = ImGui::GetFont()->CalcTextSizeA(1, FLT_MAX, 0, widest.c_str()).x;  // width at 1 px
+        const float fitsWidth = perPixel > 0 ? box.w * 0.85f / perPixel : box.h;
+        const float fontPixels = std::max(legible(box.h * 0.55f), std::min({box.h * 0.8f, box.h * 0.55f * textScale, fitsWidth}));
         ImGui::SetWindowFontScale(fontPixels / ImGui::GetFont()->FontSize / ImGui::GetFont()->Scale);
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(fontPixels * 0.3f, std::max(0.f, (box.h - ImGui::GetFontSize()) / 2)));
         ImGui::SetCursorScreenPos(ImVec2(box.x, box.y));
@@ -122,9 +129,9 @@ struct WidgetFrame {
 void paintDropdown(PaintContext& ctx, engine::Dropdown& dropdown, const Box& box) {
     ImGui::PushID(&dropdown);
     {
-        WidgetFrame frame(box);
         const int count = static_cast<int>(dropdown.options.size());
         const char* preview = dropdown.value >= 0 && dropdown.value < count ? dropdown.options[dropdown.value].c_str() : "";
+        WidgetFrame frame(box, ctx.textScale, preview);
         recordWidgetText(ctx, box, preview, ImGuiCol_Text);
         if (ImGui::BeginCombo("##options", preview)) {
             for (int i = 0; i < count; ++i)
@@ -142,7 +149,7 @@ void paintInputField(PaintContext& ctx, engine::InputField& field, const Box& bo
     ImGui::PushID(&field);
     if (field.monospace) ImGui::PushFont(&ctx.monospace);
     {
-        WidgetFrame frame(box);
+        WidgetFrame frame(box, ctx.textScale, field.text.size() > field.placeholder.size() ? field.text : field.placeholder);
         if (ctx.takeFocus == &field) ImGui::SetKeyboardFocusHere();
         if (field.text.empty()) recordWidgetText(ctx, box, field.placeholder, ImGuiCol_TextDisabled);
         else recordWidgetText(ctx, box, field.text, ImGuiCol_Text);

@@ -35,6 +35,8 @@ struct PaintContext {
     // takes the keyboard this frame.
     const engine::Element* focused = nullptr;
     const engine::InputField* takeFocus = nullptr;
+    // How much larger than designed texts are drawn, as far as their boxes have room (1 to 2).
+    float textScale = 1;
 };
 
 }  // namespace kest::render

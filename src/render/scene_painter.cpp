@@ -90,7 +90,7 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, I
     texts_.clear();
     particles_.beginFrame();
     backdrop_.reset(clearColour_);
-    PaintContext ctx{list, font, monospace, textures, hits_, texts_, backdrop_, std::nullopt, input, result.callbacks, std::nullopt, focused_, takeFocus_};
+    PaintContext ctx{list, font, monospace, textures, hits_, texts_, backdrop_, std::nullopt, input, result.callbacks, std::nullopt, focused_, takeFocus_, textScale_};
     paintScreen(ctx, view, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);

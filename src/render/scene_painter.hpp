@@ -51,6 +51,10 @@ public:
         takeFocus_ = takeFocus;
     }
 
+    // Every text drawn up to this much larger (1 to 2), as far as its box has room.
+    void setTextScale(float scale) { textScale_ = scale; }
+    float textScale() const { return textScale_; }
+
     // The pointer's target as last painted.
     engine::SceneObject* hitTest(float x, float y) const;
     std::size_t liveParticles() const { return particles_.liveParticles(); }
@@ -79,6 +83,7 @@ private:
     std::optional<Camera> camera_;
     const engine::Element* focused_ = nullptr;
     const engine::InputField* takeFocus_ = nullptr;
+    float textScale_ = 1;
 };
 
 }  // namespace kest::render

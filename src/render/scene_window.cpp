@@ -82,6 +82,7 @@ SceneWindow::SceneWindow(engine::World& world, SDL_Window* window, SDL_Renderer*
     imguiRenderer_ = std::make_unique<ImGuiSdlRenderer>(renderer_);
     font_ = std::make_unique<GlyphFont>(options.fontPath.empty() ? kDefaultFontPath : options.fontPath);
     textures_ = std::make_unique<PictureTextures>(renderer_);
+    painter_.setTextScale(options.textScale);
     world_.input().hitTest = [this](engine::Vec2 p) { return painter_.hitTest(p.x, p.y); };
 }
 
@@ -183,7 +184,8 @@ void SceneWindow::draw() {
     const ImVec2 pixelScale(float(pw) / float(w), float(ph) / float(h));
 
     painter_.collect(world_, *font_);
-    if (font_->refresh(pixelScale.y)) {
+    // Baked as large as texts may be drawn, so that grown ones stay sharp.
+    if (font_->refresh(pixelScale.y * painter_.textScale())) {
         lastFrame_.invalidate();
         if (!imguiRenderer_->uploadFonts()) logError(std::string("window: cannot upload the font atlas: ") + SDL_GetError());
     }

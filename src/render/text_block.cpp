@@ -1,6 +1,7 @@
 #include "render/text_block.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 #include <limits>
 #include <string>
@@ -33,7 +34,7 @@ ImU32 toImColour(const engine::Color& c, float alphaFactor) {
 }
 
 DrawnText drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
-                        ImU32 colour, engine::Align align) {
+                        ImU32 colour, engine::Align align, float grow) {
     DrawnText drawn{.drawn = {box.x, box.y, 0, 0}, .room = box, .colour = colour, .pixels = pixelSize};
     if (text.empty() || pixelSize < 1) return drawn;
     drawn.text = std::string(headOf(text, kRecordedBytes));
@@ -46,39 +47,60 @@ DrawnText drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, c
         text = cut;
     }
     const float displayHeight = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize.y : 0;
-    const std::size_t maxLines = displayHeight > 0 ? std::max<std::size_t>(1, std::size_t(displayHeight / pixelSize))
-                                                   : std::numeric_limits<std::size_t>::max();
-    bool linesCut = false;
     struct Line {
         const char *begin, *end;
         float width;
     };
     std::vector<Line> lines;
-    const float scale = pixelSize / font.FontSize;
-    const char* s = text.data();
-    const char* const textEnd = s + text.size();
-    while (s <= textEnd && !linesCut) {
-        const char* paraEnd = std::find(s, textEnd, '\n');
-        do {
-            if (lines.size() == maxLines) {
-                linesCut = true;
-                break;
-            }
-            const char* lineEnd = paraEnd;
-            if (box.w > 0 && s < paraEnd) {
-                lineEnd = font.CalcWordWrapPositionA(scale, s, paraEnd, box.w);
-                if (lineEnd <= s) {  // not even one character fits: take it anyway
-                    unsigned int c = 0;
-                    lineEnd = s + std::max(1, ImTextCharFromUtf8(&c, s, paraEnd));
+    bool linesCut = false;
+    auto layOut = [&](float pixels) {
+        lines.clear();
+        linesCut = false;
+        const std::size_t maxLines = displayHeight > 0 ? std::max<std::size_t>(1, std::size_t(displayHeight / pixels))
+                                                       : std::numeric_limits<std::size_t>::max();
+        const float scale = pixels / font.FontSize;
+        const char* s = text.data();
+        const char* const textEnd = s + text.size();
+        while (s <= textEnd && !linesCut) {
+            const char* paraEnd = std::find(s, textEnd, '\n');
+            do {
+                if (lines.size() == maxLines) {
+                    linesCut = true;
+                    break;
                 }
-            }
-            float width = font.CalcTextSizeA(pixelSize, FLT_MAX, 0, s, lineEnd).x;
-            lines.push_back({s, lineEnd, width});
-            s = lineEnd;
-            while (s < paraEnd && *s == ' ') ++s;  // a wrapped line does not start with a blank
-        } while (s < paraEnd);
-        s = paraEnd + 1;
+                const char* lineEnd = paraEnd;
+                if (box.w > 0 && s < paraEnd) {
+                    lineEnd = font.CalcWordWrapPositionA(scale, s, paraEnd, box.w);
+                    if (lineEnd <= s) {  // not even one character fits: take it anyway
+                        unsigned int c = 0;
+                        lineEnd = s + std::max(1, ImTextCharFromUtf8(&c, s, paraEnd));
+                    }
+                }
+                float width = font.CalcTextSizeA(pixels, FLT_MAX, 0, s, lineEnd).x;
+                lines.push_back({s, lineEnd, width});
+                s = lineEnd;
+                while (s < paraEnd && *s == ' ') ++s;  // a wrapped line does not start with a blank
+            } while (s < paraEnd);
+            s = paraEnd + 1;
+        }
+    };
+    // Grown, the text takes the largest size up to `grow` times its own at which its lines
+    // still fit the box: a few tries, each shrinking by what the last one overflowed.
+    const float base = pixelSize;
+    pixelSize = base * std::max(1.f, grow);
+    layOut(pixelSize);
+    auto overflow = [&] {
+        float widest = 0;
+        for (const Line& line : lines) widest = std::max(widest, line.width);
+        const float tall = box.h > 0 ? pixelSize * float(lines.size()) / box.h : 0;
+        const float wide = box.w > 0 ? widest / box.w : 0;
+        return std::max({tall, wide, linesCut ? 2.f : 0.f});
+    };
+    for (int tries = 0; tries < 6 && pixelSize > base && overflow() > 1.001f; ++tries) {
+        pixelSize = std::max(base, pixelSize * std::clamp(1 / std::sqrt(overflow()), 0.7f, 0.97f));
+        layOut(pixelSize);
     }
+    drawn.pixels = pixelSize;
     auto lineX = [&](float width) {
         if (align == engine::Align::Center) return box.x + (box.w - width) / 2;
         if (align == engine::Align::Right) return box.x + box.w - width;

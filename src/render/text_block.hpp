@@ -26,9 +26,11 @@ inline constexpr std::size_t kLongestScreenText = 4096;
 std::string_view screenCut(std::string_view text);
 
 // A box of width 0 does not wrap: lines are then aligned about its x (centred, starting or
-// ending there). Returns where and how the text was drawn.
+// ending there). With `grow` above 1 the text is drawn up to that many times larger, as far
+// as its lines fit the box (a box of height 0 takes any number). Returns where and how the
+// text was drawn.
 DrawnText drawTextBlock(ImDrawList& list, const ImFont& font, float pixelSize, const Box& box, std::string_view text,
-                   ImU32 colour, engine::Align align);
+                        ImU32 colour, engine::Align align, float grow = 1);
 
 ImU32 toImColour(const engine::Color& c, float alphaFactor = 1);
 

@@ -26,6 +26,8 @@ struct WindowOptions {
     std::string title = "kest";
     std::string screenshotPath;
     double screenshotAfter = -1;  // seconds of run time
+    // Every text drawn this much larger (1 to 2), as far as its box has room.
+    float textScale = 1;
     // Default: the Traditional Chinese face of Noto Sans CJK (Debian's fonts-noto-cjk).
     std::string fontPath;
     // Runs every frame before the world's step.

@@ -132,3 +132,14 @@ TEST(Settings, ChainIdIsTheNodesOwnUnlessSetToAWholeNumber) {
     for (const char* id : {"0", "0x1", "-1", "4611686018427387904", "1 "})
         EXPECT_THROW(resolveSettings({}, envOf({{"KEST_CHAIN_ID", id}}), std::nullopt), std::runtime_error) << id;
 }
+
+TEST(Settings, TextScaleIsANumberFromOneToTwo) {
+    EXPECT_EQ(resolveSettings({}, envOf({}), std::nullopt).textScale, 1.f);
+    EXPECT_EQ(resolveSettings(parseCommandLine({"--text-scale", "2.0"}).settings, envOf({{"KEST_TEXT_SCALE", "1.5"}}), std::nullopt).textScale, 2.f);
+    auto file = writeConfig("text_scale = \"1.25\"\n");
+    EXPECT_EQ(resolveSettings({}, envOf({}), file).textScale, 1.25f);
+    EXPECT_EQ(resolveSettings({}, envOf({{"KEST_TEXT_SCALE", "1.5"}}), file).textScale, 1.5f);
+    std::filesystem::remove(file);
+    for (const char* scale : {"0.5", "2.5", "big", "1,5", "nan", ""})
+        EXPECT_THROW(resolveSettings({}, envOf({{"KEST_TEXT_SCALE", scale}}), std::nullopt), std::runtime_error) << scale;
+}

@@ -2,7 +2,7 @@
 // the screenshots the scripted user takes: each text drawn complete (no replacement mark, in
 // any frame), in at least 4.5:1 contrast over what lies behind it (3:1 from 24 px), no line
 // under 12 px, and each inside the view and its box without overlapping another. The road is
-// walked in windows of several sizes.
+// walked in windows of several sizes and with texts twice as large.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,8 +42,10 @@ const Screen kRoad[] = {
 struct WindowCase {
     const char* name;
     int width, height;
+    const char* textScale;
 };
-const WindowCase kWindows[] = {{"Portrait", 540, 960}, {"Large", 1080, 1920}, {"Small", 360, 640}, {"Landscape", 960, 540}};
+const WindowCase kWindows[] = {{"Portrait", 540, 960, "1.0"},  {"Large", 1080, 1920, "1.0"}, {"Small", 360, 640, "1.0"},
+                               {"Landscape", 960, 540, "1.0"}, {"TextsTwiceAsLarge", 540, 960, "2.0"}};
 
 std::string shotOf(const ScratchDir& dir, std::size_t screen) { return (dir.path() / ("screen" + std::to_string(screen) + ".png")).string(); }
 
@@ -60,7 +62,7 @@ TEST_P(ScreenTexts, EveryScreenDrawsItsTextsCompleteReadableAndInRoom) {
     std::ofstream(drive) << script.str();
     const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
     auto run = runChild(KEST_BIN,
-                        {"--drive", drive.string(), "--run-for", "100", "--window-size", size, "--camera",
+                        {"--drive", drive.string(), "--run-for", "100", "--window-size", size, "--text-scale", window.textScale, "--camera",
                          KEST_SOURCE_DIR "/tools/demo/qr/no-code.png"},
                         windowEnvironment(dir, server), 115);
     ASSERT_EQ(run.exitCode, 0) << run.output;
