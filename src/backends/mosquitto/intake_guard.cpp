@@ -1,22 +1,17 @@
 #include "backends/mosquitto/intake_guard.hpp"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <tuple>
 
 namespace kest::backends {
-namespace {
-
-constexpr std::size_t kBuffer = 64 * 1024;  // bytes waiting in either direction
 
 // Follows the broker's byte stream packet by packet and passes on only packets within the limits.
 class PacketGate {
@@ -82,6 +77,11 @@ private:
     std::size_t bodyLeft_ = 0;
 };
 
+namespace {
+
+constexpr std::size_t kBuffer = 64 * 1024;  // bytes waiting in either direction
+constexpr auto kAcceptWithin = std::chrono::milliseconds(5000);
+
 std::string lastError() { return std::strerror(errno); }
 
 void raiseTo(std::atomic<int>& most, int value) {
@@ -93,13 +93,19 @@ void raiseTo(std::atomic<std::size_t>& most, std::size_t value) {
     }
 }
 
-// Waits for `fd` to become ready for `events`, or for the wake pipe; false on the wake or timeout.
-bool await(int fd, short events, int wake, int timeoutMs) {
-    pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-    return ::poll(p, 2, timeoutMs) > 0 && p[0].revents && !p[1].revents;
-}
+bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
 }  // namespace
+
+IntakeGuard::IntakeGuard(IntakeLimits limits, EventLoop& loop) : limits_(limits), loop_(loop) {
+    for (auto [socket, side] : {std::pair{&listener_, Side::Listener}, std::pair{&broker_, Side::Broker},
+                                std::pair{&client_, Side::Client}}) {
+        socket->guard = this;
+        socket->side = side;
+    }
+}
+
+IntakeGuard::~IntakeGuard() { stop(); }
 
 int IntakeGuard::start(const std::string& host, int port, std::chrono::milliseconds timeout, std::string& error) {
     stop();
@@ -107,32 +113,41 @@ int IntakeGuard::start(const std::string& host, int port, std::chrono::milliseco
         std::lock_guard lock(reasonMutex_);
         reason_.clear();
     }
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wake_, O_CLOEXEC) != 0) {
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         error = "cannot open the loopback socket for the MQTT client: " + lastError();
-        stop();
+        if (listener >= 0) ::close(listener);
         return 0;
     }
-    thread_ = std::thread(&IntakeGuard::run, this, host, port, timeout);
+    loop_.run([&] {
+        host_ = host;
+        port_ = port;
+        timeout_ = timeout;
+        gate_ = std::make_unique<PacketGate>(limits_);
+        listener_.fd = listener;
+        listener_.interest = EPOLLIN;
+        loop_.watch(listener, EPOLLIN, &listener_);
+        // libmosquitto connects at once; its socket is taken first so that a failure reaches it.
+        deadline_ = std::chrono::steady_clock::now() + kAcceptWithin;
+        loop_.addTicker(this);
+        ticking_ = true;
+    });
     return ntohs(address.sin_port);
 }
 
 void IntakeGuard::stop() {
-    if (thread_.joinable()) {
-        char byte = 0;
-        (void)!::write(wake_[1], &byte, 1);
-        thread_.join();
-    }
-    for (int* fd : {&listener_, &wake_[0], &wake_[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    loop_.run([this] {
+        if (clientOpen_ && broker_.fd >= 0) {
+            pump(client_, broker_, toBroker_, false);
+            flush(broker_, toBroker_);
+        }
+        finish();
+    });
 }
 
 std::string IntakeGuard::reason() const {
@@ -141,89 +156,158 @@ std::string IntakeGuard::reason() const {
 }
 
 void IntakeGuard::end(const std::string& why) {
-    std::lock_guard lock(reasonMutex_);
-    reason_ = why;
+    {
+        std::lock_guard lock(reasonMutex_);
+        reason_ = why;
+    }
+    finish();
 }
 
-void IntakeGuard::run(std::string host, int port, std::chrono::milliseconds timeout) {
-    // libmosquitto connects at once; its socket is taken first so that a failure reaches it.
-    int client = await(listener_, POLLIN, wake_[0], 5000) ? ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+void IntakeGuard::close(Socket& socket) {
+    if (socket.fd < 0) return;
+    loop_.forget(socket.fd);
+    ::close(socket.fd);
+    socket.fd = -1;
+    socket.interest = 0;
+}
+
+void IntakeGuard::finish() {
+    for (Socket* s : {&listener_, &broker_, &client_}) close(*s);
+    if (ticking_) loop_.removeTicker(this);
+    ticking_ = false;
+    brokerOpen_ = clientOpen_ = false;
+    toClient_ = {};
+    toBroker_ = {};
+    gate_.reset();
+}
+
+void IntakeGuard::tick(std::chrono::steady_clock::time_point now) {
+    if (now < deadline_) return;
+    if (listener_.fd >= 0) return finish();  // libmosquitto never came; it reports that itself
+    end("could not connect: no answer within " + std::to_string(timeout_.count()) + " ms");
+}
+
+void IntakeGuard::ready(Side side, std::uint32_t events) {
+    switch (side) {
+    case Side::Listener:
+        if (listener_.fd >= 0) accepted();
+        break;
+    case Side::Broker:
+        if (broker_.fd < 0) break;
+        if (!brokerOpen_) brokerConnected();
+        else relay(events, 0);
+        break;
+    case Side::Client:
+        if (client_.fd >= 0) relay(0, events);
+        break;
+    }
+}
+
+void IntakeGuard::accepted() {
+    int client = ::accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) return;
+    close(listener_);
+    client_.fd = client;
+    connectBroker();
+}
+
+void IntakeGuard::connectBroker() {
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    int broker = -1;
-    if (int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0) {
-        end("could not connect: " + host + " is not a numeric address (" + ::gai_strerror(rc) + ")");
-    } else {
-        broker = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (broker < 0 || (::connect(broker, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS)) {
-            end("could not connect: " + lastError());
-        } else if (!await(broker, POLLOUT, wake_[0], int(timeout.count()))) {
-            end("could not connect: no answer within " + std::to_string(timeout.count()) + " ms");
-        } else {
-            int failure = 0;
-            socklen_t size = sizeof failure;
-            ::getsockopt(broker, SOL_SOCKET, SO_ERROR, &failure, &size);
-            if (failure) {
-                end(std::string("could not connect: ") + std::strerror(failure));
-            } else {
-                int one = 1;
-                ::setsockopt(broker, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                relay(broker, client);
-            }
-        }
-        ::freeaddrinfo(found);
-    }
-    if (broker >= 0) ::close(broker);
-    ::close(client);
+    if (int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found); rc != 0)
+        return end("could not connect: " + host_ + " is not a numeric address (" + ::gai_strerror(rc) + ")");
+    broker_.fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const bool started = broker_.fd >= 0 && (::connect(broker_.fd, found->ai_addr, found->ai_addrlen) == 0 || errno == EINPROGRESS);
+    ::freeaddrinfo(found);
+    if (!started) return end("could not connect: " + lastError());
+    deadline_ = std::chrono::steady_clock::now() + timeout_;
+    broker_.interest = EPOLLOUT;
+    loop_.watch(broker_.fd, EPOLLOUT, &broker_);
 }
 
-void IntakeGuard::relay(int broker, int client) {
-    ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
-    PacketGate gate(limits_);
-    std::string toClient, toBroker;
-    bool brokerOpen = true, clientOpen = true;
-    char chunk[16 * 1024];
-    // Until one side is gone and what it said has been passed on.
-    while ((brokerOpen || !toClient.empty()) && (clientOpen || !toBroker.empty())) {
-        pollfd p[3] = {
-            {wake_[0], POLLIN, 0},
-            {broker, short((brokerOpen && toClient.size() < kBuffer ? POLLIN : 0) | (toBroker.empty() ? 0 : POLLOUT)), 0},
-            {client, short((clientOpen && toBroker.size() < kBuffer ? POLLIN : 0) | (toClient.empty() ? 0 : POLLOUT)), 0},
-        };
-        if (::poll(p, 3, -1) < 0 && errno != EINTR) return;
-        if (p[0].revents) return;
-        if (p[1].revents & POLLIN) {
-            ssize_t n = ::read(broker, chunk, std::min(sizeof chunk, kBuffer - toClient.size()));
+void IntakeGuard::brokerConnected() {
+    int failure = 0;
+    socklen_t size = sizeof failure;
+    ::getsockopt(broker_.fd, SOL_SOCKET, SO_ERROR, &failure, &size);
+    if (failure) return end(std::string("could not connect: ") + std::strerror(failure));
+    int one = 1;
+    ::setsockopt(broker_.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    loop_.removeTicker(this);
+    ticking_ = false;
+    brokerOpen_ = clientOpen_ = true;
+    client_.interest = EPOLLIN;
+    loop_.watch(client_.fd, EPOLLIN, &client_);
+    relay(EPOLLIN, EPOLLIN);  // whatever libmosquitto has sent already (its CONNECT)
+}
+
+// Moves what `from` has for `to` into `buffer`, through the gate from the broker; false once
+// the gate refused (the guard has ended).
+bool IntakeGuard::pump(Socket& from, Socket& to, std::string& buffer, bool gated) {
+    bool& open = &from == &broker_ ? brokerOpen_ : clientOpen_;
+    thread_local char chunk[16 * 1024];
+    while (open && buffer.size() < kBuffer) {
+        ssize_t n = ::read(from.fd, chunk, std::min(sizeof chunk, kBuffer - buffer.size()));
+        if (n < 0 && wouldBlock()) break;
+        if (n <= 0) {
+            open = false;
+            break;
+        }
+        if (!gated) {
+            buffer.append(chunk, std::size_t(n));
+        } else {
             std::string why;
-            const bool passed = n <= 0 || gate.take(chunk, std::size_t(n), toClient, why);
-            raiseTo(mostUnreleased_, gate.mostUnreleased);
-            raiseTo(largestPassed_, gate.largest);
+            const bool passed = gate_->take(chunk, std::size_t(n), buffer, why);
+            raiseTo(mostUnreleased_, gate_->mostUnreleased);
+            raiseTo(largestPassed_, gate_->largest);
             if (!passed) {
                 end(why);
-                return;
+                return false;
             }
-            if (n <= 0) brokerOpen = false;
-        } else if (brokerOpen && (p[1].revents & (POLLHUP | POLLERR))) {
-            return;
         }
-        if (p[2].revents & POLLIN) {
-            ssize_t n = ::read(client, chunk, std::min(sizeof chunk, kBuffer - toBroker.size()));
-            if (n <= 0) clientOpen = false;
-            else toBroker.append(chunk, std::size_t(n));
-        } else if (clientOpen && (p[2].revents & (POLLHUP | POLLERR))) {
-            return;
-        }
-        for (auto [fd, out, ready] : {std::tuple{broker, &toBroker, p[1].revents & POLLOUT},
-                                      std::tuple{client, &toClient, p[2].revents & POLLOUT}}) {
-            if (!ready) continue;
-            ssize_t n = ::send(fd, out->data(), out->size(), MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN && errno != EINTR) return;
-            if (n > 0) out->erase(0, std::size_t(n));
-        }
+        if (!flush(to, buffer)) return false;
     }
+    return true;
+}
+
+// Sends what `buffer` holds as far as `to` takes it; false when `to` failed (the guard has ended).
+bool IntakeGuard::flush(Socket& to, std::string& buffer) {
+    while (!buffer.empty()) {
+        ssize_t n = ::send(to.fd, buffer.data(), buffer.size(), MSG_NOSIGNAL);
+        if (n < 0 && wouldBlock()) return true;
+        if (n <= 0) {
+            finish();
+            return false;
+        }
+        buffer.erase(0, std::size_t(n));
+    }
+    if (buffer.capacity() > 4096) buffer = {};  // an idle connection keeps no burst's buffer
+    return true;
+}
+
+void IntakeGuard::relay(std::uint32_t brokerEvents, std::uint32_t clientEvents) {
+    constexpr std::uint32_t kGone = EPOLLHUP | EPOLLERR;
+    if (brokerEvents & EPOLLOUT && !flush(broker_, toBroker_)) return;
+    if (clientEvents & EPOLLOUT && !flush(client_, toClient_)) return;
+    if (brokerEvents & (EPOLLIN | kGone) && !pump(broker_, client_, toClient_, true)) return;
+    if (clientEvents & (EPOLLIN | kGone) && !pump(client_, broker_, toBroker_, false)) return;
+    // Until one side is gone and what it said has been passed on.
+    if (!((brokerOpen_ || !toClient_.empty()) && (clientOpen_ || !toBroker_.empty()))) return finish();
+    updateInterest();
+}
+
+void IntakeGuard::updateInterest() {
+    auto set = [this](Socket& s, std::uint32_t interest) {
+        if (s.fd < 0 || s.interest == interest) return;
+        s.interest = interest;
+        loop_.change(s.fd, interest, &s);
+    };
+    auto interest = [](bool reading, bool writing) {
+        return (reading ? std::uint32_t(EPOLLIN) : 0u) | (writing ? std::uint32_t(EPOLLOUT) : 0u);
+    };
+    set(broker_, interest(brokerOpen_ && toClient_.size() < kBuffer, !toBroker_.empty()));
+    set(client_, interest(clientOpen_ && toBroker_.size() < kBuffer, !toClient_.empty()));
 }
 
 }  // namespace kest::backends

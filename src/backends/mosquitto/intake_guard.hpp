@@ -5,13 +5,16 @@
 // guard reads each packet's fixed header before passing it on and ends the connection, with the
 // reason, when a packet is larger than allowed or too many QoS 2 messages wait for their PUBREL.
 // Both directions pass through small buffers, so a flooding broker is read only as fast as
-// libmosquitto takes its packets.
+// libmosquitto takes its packets. The relay runs on an EventLoop, which many guards share.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "backends/mosquitto/event_loop.hpp"
 
 namespace kest::backends {
 
@@ -20,18 +23,21 @@ struct IntakeLimits {
     int maxUnreleased = 64;                   // QoS 2 PUBLISHes not yet followed by their PUBREL
 };
 
-class IntakeGuard {
+class PacketGate;
+
+class IntakeGuard : private EventLoop::Ticker {
 public:
-    explicit IntakeGuard(IntakeLimits limits) : limits_(limits) {}
-    ~IntakeGuard() { stop(); }
+    IntakeGuard(IntakeLimits limits, EventLoop& loop);
+    ~IntakeGuard();
     IntakeGuard(const IntakeGuard&) = delete;
     IntakeGuard& operator=(const IntakeGuard&) = delete;
 
-    // Listens on 127.0.0.1 for libmosquitto and starts the thread that connects to the broker at
-    // the numeric address `host`, giving up after `timeout`. The port for libmosquitto, or 0
+    // Listens on 127.0.0.1 for libmosquitto and, once it has connected, connects to the broker
+    // at the numeric address `host`, giving up after `timeout`. The port for libmosquitto, or 0
     // with `error` when the guard cannot start.
     int start(const std::string& host, int port, std::chrono::milliseconds timeout, std::string& error);
-    // Joins the thread and closes both sockets.
+    // Passes on what libmosquitto has sent last (its DISCONNECT), then closes every socket; no
+    // handler of the guard runs after it returns.
     void stop();
     // Why the guard ended the last connection; empty when it did not.
     std::string reason() const;
@@ -41,14 +47,39 @@ public:
     std::size_t largestPassed() const { return largestPassed_; }
 
 private:
-    void run(std::string host, int port, std::chrono::milliseconds timeout);
-    void relay(int broker, int client);
+    enum class Side { Listener, Broker, Client };
+    struct Socket final : EventLoop::Handler {
+        IntakeGuard* guard = nullptr;
+        Side side = Side::Listener;
+        int fd = -1;
+        std::uint32_t interest = 0;
+        void ready(std::uint32_t events) override { guard->ready(side, events); }
+    };
+
+    void ready(Side side, std::uint32_t events);
+    void tick(std::chrono::steady_clock::time_point now) override;
+    void accepted();
+    void connectBroker();
+    void brokerConnected();
+    void relay(std::uint32_t brokerEvents, std::uint32_t clientEvents);
+    bool pump(Socket& from, Socket& to, std::string& buffer, bool gated);
+    bool flush(Socket& to, std::string& buffer);
+    void updateInterest();
+    void close(Socket& socket);
+    void finish();  // closes every socket
     void end(const std::string& why);
 
     IntakeLimits limits_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};  // written by stop() to end the thread's poll
-    std::thread thread_;
+    EventLoop& loop_;
+    Socket listener_, broker_, client_;
+    std::unique_ptr<PacketGate> gate_;
+    std::string toClient_, toBroker_;
+    bool brokerOpen_ = false, clientOpen_ = false;
+    std::string host_;
+    int port_ = 0;
+    std::chrono::milliseconds timeout_{0};
+    std::chrono::steady_clock::time_point deadline_{};
+    bool ticking_ = false;
     mutable std::mutex reasonMutex_;
     std::string reason_;
     std::atomic<int> mostUnreleased_{0};
