@@ -207,6 +207,9 @@ void IntakeGuard::accepted() {
     int client = ::accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) return;
     close(listener_);
+    // Small packets both ways: without it the relay's side would hold them for Nagle's algorithm.
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     client_.fd = client;
     connectBroker();
 }
