@@ -16,6 +16,7 @@ namespace kest::crowd {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kDrainSeconds = 20;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -108,6 +109,16 @@ void progress(const char* phase, double seconds, const Totals& t, long answersPe
                  phase, seconds, t.phones, t.connected, t.failures, t.reconnects, answersPerSecond);
 }
 
+// Everything the phones count as they take the show in.
+long movement(const Board& board, int workers) {
+    long sum = 0;
+    for (int i = 0; i < workers; ++i) {
+        const WorkerSlot& w = board.workers[i];
+        sum += w.colours + w.answers + w.textsRight + w.textsWrong + w.duplicates;
+    }
+    return sum;
+}
+
 std::string target(const std::string& uid) { return std::string(8 - std::min<std::size_t>(8, uid.size()), '0') + uid; }
 
 }  // namespace
@@ -166,11 +177,19 @@ bool conduct(const CrowdOptions& options, int workers, Board& board, ConductorFi
         line("show", since(showStart));
     }
     figures.showSeconds = since(showStart);
-    // What is on its way still arrives: the last colours and their answers.
-    for (auto drain = Clock::now(); since(drain) < 2;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // What is on its way still arrives: the last colours, texts and answers. Until nothing has
+    // moved for a second (a loaded broker may be seconds behind), at most kDrainSeconds.
+    const auto drain = Clock::now();
+    auto lastMove = drain;
+    long moved = -1;
+    while (since(lastMove) < 1 && since(drain) < kDrainSeconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long now = movement(board, workers) + baton.answers();
+        if (now != moved) lastMove = Clock::now();
+        moved = now;
         line("draining", since(showStart));
     }
+    figures.drainSeconds = since(drain);
     figures.answersHeard = baton.answers() - answersBefore;
     figures.textsSent = texts;
     board.textsSent = texts;

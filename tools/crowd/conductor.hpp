@@ -13,6 +13,7 @@ struct ConductorFigures {
     double connectSeconds = -1;  // until every phone had connected; -1 when some never did
     long answersHeard = 0;       // during the show and its drain
     double showSeconds = 0;
+    double drainSeconds = 0;     // after the show, until the last of it had arrived
     int textsSent = 0;
 };
 

@@ -50,7 +50,7 @@ nlohmann::json makeReport(const CrowdOptions& options, int workers, const Board&
     const long published = board.lastColour;
     const long rss = total(board, workers, &WorkerSlot::rssKb) - total(board, workers, &WorkerSlot::rssBaseKb);
     const double frameRate = figures.showSeconds > 0 ? double(total(board, workers, &WorkerSlot::frames)) / options.phones /
-                                                           (figures.showSeconds + 2 + std::max(0.0, figures.connectSeconds))
+                                                           (figures.showSeconds + figures.drainSeconds + std::max(0.0, figures.connectSeconds))
                                                      : 0;
     nlohmann::json shown = percentiles(board, workers, &WorkerSlot::shown);
     nlohmann::json frames = {{"count", shown["count"]}};
@@ -61,6 +61,8 @@ nlohmann::json makeReport(const CrowdOptions& options, int workers, const Board&
         {"workers", workers},
         {"brokers", brokers},
         {"topic", options.topic},
+        {"show_s", figures.showSeconds},
+        {"drain_s", figures.drainSeconds},
         {"connect",
          {{"all_connected_s", figures.connectSeconds},
           {"ever_connected", total(board, workers, &WorkerSlot::everConnected)},
@@ -85,7 +87,7 @@ nlohmann::json makeReport(const CrowdOptions& options, int workers, const Board&
         {"answers",
          {{"sent", total(board, workers, &WorkerSlot::answers)},
           {"heard_in_show", figures.answersHeard},
-          {"heard_per_s", figures.showSeconds > 0 ? double(figures.answersHeard) / (figures.showSeconds + 2) : 0}}},
+          {"heard_per_s", figures.showSeconds > 0 ? double(figures.answersHeard) / (figures.showSeconds + figures.drainSeconds) : 0}}},
         {"recovery_ms", percentiles(board, workers, &WorkerSlot::recovery)},
         {"dark_at_end", total(board, workers, &WorkerSlot::dark)},
         {"memory", {{"worker_rss_kb", rss}, {"kb_per_phone", double(rss) / options.phones}}},
