@@ -84,6 +84,7 @@ inline std::vector<std::string> textFaults(const PngProbe& png, const std::vecto
     std::vector<const RecordedText*> shown;
     for (const RecordedText& t : texts) {
         if (t.alpha == 0 || t.text.empty()) continue;  // faded out
+        if (t.x + t.w <= 0 || t.y + t.h <= 0 || t.x >= png.width() || t.y >= png.height()) continue;  // on a tile out of view
         shown.push_back(&t);
         if (t.missingGlyph) fault(t, "drawn with the replacement mark");
         if (t.pixels < rules.minPixels * pixelScale) fault(t, "line height " + std::to_string(t.pixels) + " px");
@@ -95,7 +96,7 @@ inline std::vector<std::string> textFaults(const PngProbe& png, const std::vecto
         const double slack = 1.5 * pixelScale;
         if (t.linesCut) fault(t, "lines left out");
         if (t.x < -slack || t.y < -slack || t.x + t.w > png.width() + slack || t.y + t.h > png.height() + slack)
-            fault(t, "outside the view");
+            fault(t, "cut by the view's edge");
         if (t.roomW > 0 && (t.x < t.roomX - slack || t.x + t.w > t.roomX + t.roomW + slack))
             fault(t, "wider than its box");
         if (t.roomW > 0 && t.roomH > 0 && t.h > t.roomH + t.pixels * 0.25)
