@@ -1,5 +1,7 @@
 #include "engine/input.hpp"
 
+#include <utility>
+
 #include "engine/scene_object.hpp"
 
 namespace kest::engine {
@@ -17,6 +19,7 @@ void Input::beginFrame() {
         }
     }
     events_.clear();
+    keys_ = std::exchange(keysFed_, {});
     if (overriding_) {
         hovered_ = override_;
     } else if (hitTest) {

@@ -265,6 +265,7 @@ void World::stepSeconds(double s, float dt) {
 
 void World::inputStep() {
     input_.beginFrame();
+    keyboardFocus_.step(*this, input_.keys());
     SceneObject* over = input_.hovered();
     if (!over || !over->activeInHierarchy()) return;
     auto ref = over->self();

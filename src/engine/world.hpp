@@ -3,7 +3,7 @@
 //
 // One frame, in order:
 //  1. drain the hand-over queue (background completions);
-//  2. input: pointer events, hover, pointer hooks, button clicks;
+//  2. input: keys and the keyboard focus, pointer events, hover, pointer hooks, button clicks;
 //  3. start-up of behaviours not started yet, then every behaviour's Update;
 //  4. tasks waiting for the next frame, for seconds or for a condition; physics contacts;
 //  5. the GUI pass;
@@ -24,6 +24,7 @@
 
 #include "engine/handover.hpp"
 #include "engine/input.hpp"
+#include "engine/keyboard_focus.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/scheduler.hpp"
@@ -129,6 +130,7 @@ public:
         if (std::this_thread::get_id() != frameThread_) [[unlikely]] refuseOffFrameThread(what);
     }
     Input& input() { return input_; }
+    KeyboardFocus& keyboardFocus() { return keyboardFocus_; }
     Physics& physics() { return physics_; }
 
     // ---- used by awaiters and objects
@@ -186,6 +188,7 @@ private:
     std::chrono::system_clock::time_point manualStart_;
     std::function<void()> guiPass_;
     Input input_;
+    KeyboardFocus keyboardFocus_;
     Physics physics_;
     ViewRequests view_;
     ScreenSize screen_;

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "engine/elements.hpp"
+#include "engine/keyboard_focus.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
 
 namespace kest::hex {
 
-class HexBehaviour : public engine::BehaviourOf<HexBehaviour> {
+class HexBehaviour : public engine::BehaviourOf<HexBehaviour>, public engine::Pressable {
 public:
     float movementSpeed = 4;  // scene units a second; flying away goes twice as fast
     engine::Vec3 centerPos;   // resting place
@@ -48,6 +49,9 @@ public:
     void Return();  // a tile placed by the scene comes back to its place
     void Pressed();
     void Released();
+    // The keyboard's press is a tap; the back tile is the board's way back.
+    void Press() override { Tapped(); }
+    bool GoesBack() const override { return missionId < 0; }
 
     // ---- hooks
     void Start() override;

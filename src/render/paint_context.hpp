@@ -31,12 +31,19 @@ struct PaintContext {
     std::vector<std::function<void()>>& deferred;
     // The text field being edited, for placing the input method's candidate window.
     std::optional<Box> editedField;
-    // Keyboard focus on a board's controls: the control to outline, and a text field that
-    // takes the keyboard this frame.
+    // The keyboard's focus: the control to outline, and a text field that takes the typing
+    // this frame.
     const engine::Element* focused = nullptr;
     const engine::InputField* takeFocus = nullptr;
     // How much larger than designed texts are drawn, as far as their boxes have room (1 to 2).
     float textScale = 1;
+};
+
+// Where the keyboard's focus is, for one paint.
+struct KeyFocus {
+    const engine::Element* control = nullptr;       // a control to outline
+    const engine::InputField* takeTyping = nullptr;  // a field the focus just moved into
+    const engine::SceneObject* object = nullptr;     // the focused object (a tile when no control)
 };
 
 }  // namespace kest::render

@@ -90,10 +90,11 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, I
     texts_.clear();
     particles_.beginFrame();
     backdrop_.reset(clearColour_);
-    PaintContext ctx{list, font, monospace, textures, hits_, texts_, backdrop_, std::nullopt, input, result.callbacks, std::nullopt, focused_, takeFocus_, textScale_};
+    PaintContext ctx{list, font, monospace, textures, hits_, texts_, backdrop_, std::nullopt, input, result.callbacks, std::nullopt, focus_.control, focus_.takeTyping, textScale_};
     paintScreen(ctx, view, true);
     board_.paint(ctx, *camera_, drawables_, worldElements_);
     for (const engine::Collider* c : colliders_) hits_.addCylinder(c->object(), c->object().position(), c->radius, c->halfHeight);
+    outlineFocusedTile(list);
     for (const engine::ParticleEmitter* p : emitters_)
         if (auto at = camera_->project(p->object().position()))
             particles_.update(p->object().id(), *p, ImVec2(at->x, at->y), camera_->pixelsPerUnit(at->depth), dt, list);
@@ -101,6 +102,18 @@ ScenePainter::Result ScenePainter::paint(ImDrawList& list, const ImFont& font, I
     texts_.reportMissingGlyphs();
     result.editedField = ctx.editedField;
     return result;
+}
+
+void ScenePainter::outlineFocusedTile(ImDrawList& list) const {
+    if (focus_.control || !focus_.object) return;
+    for (const engine::Collider* c : colliders_) {
+        if (&c->object() != focus_.object) continue;
+        const auto at = camera_->project(c->object().position());
+        if (!at) return;
+        const float radius = camera_->pixelsPerUnit(at->depth) * c->radius;
+        list.AddCircle(ImVec2(at->x, at->y), radius, IM_COL32(255, 210, 80, 255), 6, std::max(2.f, radius * 0.08f));
+        return;
+    }
 }
 
 engine::SceneObject* ScenePainter::hitTest(float x, float y) const { return camera_ ? hits_.hit(*camera_, x, y) : nullptr; }

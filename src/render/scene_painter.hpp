@@ -46,10 +46,7 @@ public:
                  float viewWidth, float viewHeight, float dt);
 
     // The keyboard's focus for the next paint (see PaintContext).
-    void setFocus(const engine::Element* focused, const engine::InputField* takeFocus) {
-        focused_ = focused;
-        takeFocus_ = takeFocus;
-    }
+    void setFocus(const KeyFocus& focus) { focus_ = focus; }
 
     // Every text drawn up to this much larger (1 to 2), as far as its box has room.
     void setTextScale(float scale) { textScale_ = scale; }
@@ -67,6 +64,7 @@ private:
         float shift;  // fraction of the view width the element is moved to the left
     };
     void paintScreen(PaintContext& ctx, const Box& view, bool behindBoard);
+    void outlineFocusedTile(ImDrawList& list) const;
 
     std::vector<ScreenEntry> screen_;
     std::vector<engine::Element*> worldElements_;
@@ -81,8 +79,7 @@ private:
     DrawnTexts texts_;
     Backdrop backdrop_;
     std::optional<Camera> camera_;
-    const engine::Element* focused_ = nullptr;
-    const engine::InputField* takeFocus_ = nullptr;
+    KeyFocus focus_;
     float textScale_ = 1;
 };
 

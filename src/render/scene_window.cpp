@@ -127,7 +127,10 @@ bool SceneWindow::handleEvents() {
         if (e.type == SDL_QUIT) open = false;
         else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         else if (e.type == SDL_WINDOWEVENT) lastFrame_.invalidate();  // uncovered, resized, shown: draw again
-        else pointerEvent(e);
+        else {
+            keys_.event(e, world_.input());
+            pointerEvent(e);
+        }
     }
     return open;
 }
@@ -195,9 +198,7 @@ void SceneWindow::draw() {
     io.DisplaySize = ImVec2(float(w), float(h));
     io.DisplayFramebufferScale = pixelScale;
     ImGui::NewFrame();
-    std::vector<std::function<void()>> keyed;
-    keys_.frame(world_, keyed);
-    painter_.setFocus(keys_.focused(), keys_.takeFieldFocus());
+    keys_.frame(world_, painter_);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -212,7 +213,6 @@ void SceneWindow::draw() {
     if (lastFrame_.changed(*ImGui::GetDrawData(), painter_.clearColour())) render();
 
     for (auto& callback : painted.callbacks) callback();
-    for (auto& callback : keyed) callback();
     updateTextInput(painted.editedField);
     textures_->sweep();
 }

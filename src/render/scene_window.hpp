@@ -10,13 +10,13 @@
 #include <SDL.h>
 
 #include "engine/world.hpp"
-#include "render/board_keys.hpp"
 #include "render/frame_record.hpp"
 #include "render/glyph_font.hpp"
 #include "render/imgui_sdl_renderer.hpp"
 #include "render/picture_textures.hpp"
 #include "render/scene_painter.hpp"
 #include "render/window.hpp"
+#include "render/window_keys.hpp"
 
 struct ImGuiContext;
 
@@ -67,7 +67,7 @@ private:
     ScenePainter painter_;
     FrameRecord lastFrame_;
     bool drawn_ = false;  // the back buffer holds this frame
-    BoardKeys keys_;
+    WindowKeys keys_;
 };
 
 }  // namespace kest::render

@@ -1,5 +1,6 @@
 #include "scenes/keeper_scenes.hpp"
 
+#include "flow/game_manager.hpp"
 #include "keeper/keeper_question_manager.hpp"
 #include "keeper/keeper_survey_manager.hpp"
 #include "keeper/mark_shake.hpp"
@@ -70,6 +71,9 @@ Manager& keeperScene(engine::World& world, const char* title) {
     world.create("Main Camera").add<engine::CameraBackground>().color = {0.08f, 0.1f, 0.16f, 1};
     background(world, "MissionPanel", {1, 1, 1, 0.35f}).picture = helpers::loadPictureResource(world, "pictures/home_bg");
     screenText(world, "Title", title, {0.05f, 0.1f, 0.9f, 0.06f}, 0.04f);
+    // Back to the activity's board; the mission stays open, to be played again from its tile.
+    screenButton(world, "BackButton", "返回", {0.04f, 0.04f, 0.22f, 0.06f},
+                 [&world] { flow::GameManager::Instance(world).SelectActivity(); });
 
     auto& holder = world.create("KeeperManager");
     holder.tag = "surveyManager";

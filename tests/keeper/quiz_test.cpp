@@ -3,6 +3,7 @@
 #include "keeper/keeper_question_manager.hpp"
 #include "keeper/mark_shake.hpp"
 #include "keeper_fixture.hpp"
+#include "support/keys.hpp"
 
 namespace kest::testing {
 namespace {
@@ -26,6 +27,27 @@ TEST_F(QuizTest, ListOptionsAreTrimmedAndTheSecondOneAnswersTwo) {
     EXPECT_TRUE(first.leaving());
     EXPECT_TRUE(log.hasPrefix("KPR_CONTENT: {"));
     EXPECT_TRUE(log.has("question 哪一個？"));
+}
+
+TEST_F(QuizTest, TheKeyboardAloneAnswersAndEscapeLeavesForTheBoardWithoutEndingTheMission) {
+    play("keeper_question", {question("list", "哪一個？", {"A", "B", "C"}, "2"), question("list", "再一題", {"X", "Y"}, "1")});
+    world.stepSeconds(1);
+    auto& first = board();
+    pressKeys(world, {{engine::Key::Tab}});
+    EXPECT_EQ(focusedName(world), "Dropdown");
+    pressKeys(world, {{engine::Key::Down}, {engine::Key::Enter}});
+    EXPECT_TRUE(log.has("answer 2"));
+    EXPECT_EQ(errorLine(first), "答對了");
+    world.stepSeconds(2);
+    ASSERT_NE(&board(), &first);
+    pressKeys(world, {{engine::Key::Tab}, {engine::Key::Tab}});
+    EXPECT_EQ(focusedName(world), "SubmitButton");
+    pressKeys(world, {{engine::Key::Escape}});
+    world.stepFrames(2);
+    EXPECT_EQ(world.sceneName(), "hexMain");
+    EXPECT_EQ(gm.state, flow::KestState::Activity);
+    EXPECT_EQ(rewardLoads, 0);
+    EXPECT_FALSE(log.has("Success!")) << "the mission is not ended";
 }
 
 TEST_F(QuizTest, NestedOptionsFillTheSecondListFromTheFirstChoice) {

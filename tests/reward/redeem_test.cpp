@@ -6,6 +6,7 @@
 #include "reward/redeem_handler.hpp"
 #include "reward_fixture.hpp"
 #include "scenes/redeem_scene.hpp"
+#include "support/keys.hpp"
 
 namespace kest::testing {
 namespace {
@@ -236,6 +237,22 @@ TEST_F(RedeemTest, APaymentLeftUndecidedIsTrackedAsTheScreenOpensAndNoCodeAsksFo
     show(gift("2.5"));
     EXPECT_EQ(text("msgText"), "兌換成功，您可領取\n珍珠奶茶");
     EXPECT_FALSE(confirmShown());
+}
+
+TEST_F(RedeemTest, TheKeyboardConfirmsTheGiftAndEscapeGoesBack) {
+    open();
+    balanceIs("20");
+    show(gift("2.5"));
+    ASSERT_TRUE(confirmShown());
+    for (int i = 0; i < 10 && focusedName(world) != "confirmBtn"; ++i) pressKeys(world, {{engine::Key::Tab}});
+    ASSERT_EQ(focusedName(world), "confirmBtn");
+    pressKeys(world, {{engine::Key::Enter}});
+    world.step(1.f / 60);
+    ASSERT_EQ(ethereum.orders.size(), 1u);
+    EXPECT_EQ(ethereum.orders[0].amountWei, "2500000000000000000");
+    pressKeys(world, {{engine::Key::Escape}});
+    world.stepFrames(2);
+    EXPECT_EQ(world.sceneName(), "UserInfo");
 }
 
 TEST_F(RedeemTest, BackLeadsToTheMemberScreen) {

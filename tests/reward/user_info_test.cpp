@@ -6,6 +6,7 @@
 #include "reward/user_info_handler.hpp"
 #include "reward_fixture.hpp"
 #include "scenes/user_info_scene.hpp"
+#include "support/keys.hpp"
 
 namespace kest::testing {
 namespace {
@@ -161,6 +162,20 @@ TEST(UnknownWritesNotice, NamesEveryKindOfWriteAndTheMissionOrGiftItBelongsTo) {
         EXPECT_EQ(reward::unknownWritesNotice({{.endpoint = c.endpoint, .group = c.group}}),
                   std::string("1 筆結果不明：") + c.listed + "。伺服器可能已收到，不會自動重送。");
     EXPECT_EQ(reward::unknownWritesNotice({}), "");
+}
+
+TEST_F(UserInfoTest, TheKeyboardReachesTheRedeemScreenAndEscapeGoesBackToTheActivity) {
+    open();
+    for (int i = 0; i < 10 && focusedName(world) != "Redeem"; ++i) pressKeys(world, {{engine::Key::Tab}});
+    ASSERT_EQ(focusedName(world), "Redeem");
+    pressKeys(world, {{engine::Key::Enter}});
+    world.stepFrames(2);
+    EXPECT_EQ(world.sceneName(), "Redeem");
+    open();
+    pressKeys(world, {{engine::Key::Escape}});
+    world.stepFrames(2);
+    EXPECT_EQ(world.sceneName(), "hexMain");
+    EXPECT_EQ(gm.state, flow::KestState::Activity);
 }
 
 TEST_F(UserInfoTest, ControlsLeadToTheRedeemScreenAndBackToTheActivity) {
