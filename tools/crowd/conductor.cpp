@@ -24,7 +24,7 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 // node that is up), subscribed to the status topic.
 class Baton {
 public:
-    Baton(const CrowdOptions& options) : options_(options) {}
+    explicit Baton(const CrowdOptions& options) : options_(options) {}
     ~Baton() {
         stopping_ = true;
         while (reconnecting_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
