@@ -1,8 +1,10 @@
 // The web view's cost, counted apart from the client's own: the time from load to the
 // page's message, the frame loop's GTK pass while idle, and the resident memory of the client
 // and of WebKit's helper processes (reported as counters); and a page that floods the client
-// with messages: the longest GTK pass and the client's peak memory. Needs an X display (DISPLAY=:97
-// from scripts/services).
+// with messages: the longest GTK pass and the client's peak memory; and a 60 Hz frame loop that
+// makes the view itself and runs GTK in its frames (as the client did before the desktop UI
+// module had a thread of its own; bench_webview_open has the client's way): its longest frame.
+// Needs an X display (DISPLAY=:97 from scripts/services).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "backends/gtk/gtk_loop.hpp"
 #include "backends/webkit/webkit_view.hpp"
+#include "frame_pacer.hpp"
 
 namespace {
 
@@ -167,5 +170,32 @@ void BM_PageFlood(benchmark::State& state) {
     state.counters["client_peak_MB"] = double(peakKb()) / 1024;
 }
 BENCHMARK(BM_PageFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The page opened in a frame of the loop, GTK's main context run in every frame.
+void BM_FramesWhileAPageOpensOnTheFrameThread(benchmark::State& state) {
+    if (!kest::backends::gtk::start()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    Page page;
+    kest::backends::WebKitView view;
+    FramePacer pacer;
+    for (auto _ : state) {
+        bool heard = false;
+        pacer.frame([&] {
+            view.open({[&](const std::string&) { heard = true; }, {}, {}}, {});
+            view.setMargins(0, 115, 0, 115);
+            view.setVisible(true);
+            view.load("file://" + page.file.string());
+        });
+        for (auto end = FramePacer::Clock::now() + std::chrono::seconds(30); !heard && FramePacer::Clock::now() < end;)
+            pacer.frame([] { kest::backends::gtk::iterate(); });
+        if (!heard) state.SkipWithError("the page sent nothing");
+        view.close();
+    }
+    state.counters["longest_frame_ms"] = pacer.longestGapMs();
+    state.counters["longest_frame_work_ms"] = pacer.longestWorkMs();
+}
+BENCHMARK(BM_FramesWhileAPageOpensOnTheFrameThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -4,16 +4,16 @@
 #include "backends/camera/v4l2_camera.hpp"
 #include "backends/camera_plugin/desktop_camera_plugin.hpp"
 #include "backends/curl/curl_http.hpp"
+#include "backends/desktop_ui/desktop_ui.hpp"
+#include "backends/desktop_ui/desktop_web_view.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
-#include "backends/gtk/gtk_loop.hpp"
 #include "backends/mosquitto/mosquitto_mqtt.hpp"
 #include "backends/picture/background_decoder.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
 #include "backends/sqlite/sqlite_prefs.hpp"
 #include "backends/system/desktop_system.hpp"
-#include "backends/webkit/webkit_view.hpp"
 #include "backends/zxing/zxing_qr.hpp"
 #include "platform/facebook.hpp"
 #include "platform/push.hpp"
@@ -62,10 +62,12 @@ Client::Client(const AppSettings& settings) {
     ethereum_ = std::make_unique<backends::EthClient>(*ethereumHttp_);
     camera_ = openCamera(settings);
     qr_ = std::make_unique<backends::ZxingQr>();
-    webView_ = std::make_unique<backends::WebKitView>();
+    desktopUi_ = std::make_unique<backends::DesktopUi>(backends::DesktopUi::Options{.module = settings.desktopUiModule});
+    webView_ = std::make_unique<backends::DesktopWebView>(*desktopUi_);
     pictureDecoder_ = std::make_unique<backends::BackgroundPictureDecoder>();
     cameraPlugin_ = std::make_unique<backends::DesktopCameraPlugin>(backends::DesktopCameraPlugin::Options{
-        .camera = camera_.get(), .photoFolder = settings.dataDir / "data" / "photos", .pickedPhoto = settings.pickPhoto});
+        .camera = camera_.get(), .photoFolder = settings.dataDir / "data" / "photos", .pickedPhoto = settings.pickPhoto,
+        .ui = desktopUi_.get()});
 
     engine::Services services;
     services.camera = camera_.get();
@@ -94,7 +96,6 @@ Client::Client(const AppSettings& settings) {
 void Client::beforeFrame(const Host& host) {
     if (host.width > 0) webView_->setHost(host.x11Window, host.width, host.height);
     cameraPlugin_->setWindowShown(host.width > 0);
-    backends::gtk::iterate();
     cameraPlugin_->poll();
 }
 

@@ -8,7 +8,8 @@
 
 namespace kest::backends {
 class DesktopCameraPlugin;
-class WebKitView;
+class DesktopUi;
+class DesktopWebView;
 }  // namespace kest::backends
 
 namespace kest::app {
@@ -25,9 +26,8 @@ public:
         unsigned long x11Window = 0;
         int width = 0, height = 0;
     };
-    // Once a frame before the world's step: the platform parts that work on the frame
-    // loop's thread (GTK, and with it the web view and the file chooser; the camera plugin)
-    // do what is due.
+    // Once a frame before the world's step: the web view follows the window, the camera
+    // plugin takes its still and the file chooser's answer.
     void beforeFrame(const Host& host);
 
 private:
@@ -45,7 +45,9 @@ private:
     std::unique_ptr<platform::Ethereum> ethereum_;
     std::unique_ptr<platform::Http> ethereumHttp_;
     std::unique_ptr<platform::Mqtt> mqtt_;
-    std::unique_ptr<backends::WebKitView> webView_;
+    // GTK and WebKit, loaded on first use; it outlives the two that send it work.
+    std::unique_ptr<backends::DesktopUi> desktopUi_;
+    std::unique_ptr<backends::DesktopWebView> webView_;
     std::unique_ptr<backends::DesktopCameraPlugin> cameraPlugin_;
     std::unique_ptr<engine::World> world_;
 };

@@ -53,6 +53,7 @@ constexpr Key kKeys[] = {
     {"pick_photo", "KEST_PICK_PHOTO"},
     {"chain_id", "KEST_CHAIN_ID"},
     {"text_scale", "KEST_TEXT_SCALE"},
+    {"desktop_ui_module", "KEST_DESKTOP_UI_MODULE"},
 };
 
 const SettingValues kDefaults = {
@@ -188,6 +189,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.cameraFrontFacing = frontFacing(all["camera_facing"]);
     s.pickPhoto = all["pick_photo"];
     s.textScale = textScale(all["text_scale"]);
+    s.desktopUiModule = all["desktop_ui_module"];
     return s;
 }
 

@@ -31,6 +31,9 @@ struct AppSettings {
     std::filesystem::path pickPhoto;
     // How much larger than designed the window draws every text, from 1 to 2.
     float textScale = 1;
+    // The shared object with GTK and WebKit (web view, file chooser); empty: the one next to
+    // the executable.
+    std::filesystem::path desktopUiModule;
 };
 
 // Values given on the command line, by file key ("server", "data_dir", ...).

@@ -48,6 +48,7 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
 
 constexpr const char* kUserAgentScript = "window.webkit.messageHandlers.kest.postMessage('ua=' + navigator.userAgent); undefined";
 constexpr const char* kCannotShow = "無法顯示此網頁";
+constexpr const char* kNoWebEngine = "無法開啟網頁，請更新應用程式或呼叫技術支援。請按「返回」回到活動。";
 
 }  // namespace
 
@@ -68,7 +69,7 @@ Task<> WebViewManager::StartRoutine() {
         };
     };
     if (!webView->open({relay(&WebViewManager::OnPageMessage), relay(&WebViewManager::OnLoadError),
-                        relay(&WebViewManager::OnLoaded)},
+                        relay(&WebViewManager::OnLoaded), relay(&WebViewManager::OnUnavailable)},
                        platform::WebViewOptions{.transparent = false, .userAgent = ""})) {
         showInsteadOfPage("WebViewManager: the client has no web view; the page is not shown", kCannotShow);
         co_return;
@@ -128,6 +129,11 @@ void WebViewManager::OnLoadError(const std::string& error) { logLine("CallOnErro
 void WebViewManager::OnLoaded(const std::string& url) {
     logLine("CallOnLoaded[" + url + "]");
     if (auto* view = webView.get()) view->evaluateJavaScript(kUserAgentScript);
+}
+
+void WebViewManager::OnUnavailable(const std::string& reason) {
+    showInsteadOfPage("WebViewManager: no web engine (" + reason + "); the page is not shown, the back control stays",
+                      kNoWebEngine);
 }
 
 void WebViewManager::showInsteadOfPage(const std::string& logText, const std::string& userText) {

@@ -25,6 +25,7 @@ private:
     void OnPageMessage(const std::string& message);
     void OnLoadError(const std::string& error);
     void OnLoaded(const std::string& url);
+    void OnUnavailable(const std::string& reason);
     // Copies the shipped page with its siblings and loads the copy.
     void ShowShippedPage();
     void showInsteadOfPage(const std::string& logText, const std::string& userText);

@@ -45,7 +45,8 @@ bool WebViewObject::open(platform::WebViewCallbacks callbacks, platform::WebView
     std::function<void(const std::string&)> toInbox;
     if (onMessage_) toInbox = [inbox = inbox_](const std::string& message) { inbox->add(message); };
     view_->open({std::move(toInbox), engine::onFrameLoop(post, self, std::move(callbacks.onError)),
-                 engine::onFrameLoop(post, self, std::move(callbacks.onLoaded))},
+                 engine::onFrameLoop(post, self, std::move(callbacks.onLoaded)),
+                 engine::onFrameLoop(post, self, std::move(callbacks.onUnavailable))},
                 std::move(options));
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Embedded web view. Callbacks may arrive on any thread. A page sends a text to the client
 // with window.webkit.messageHandlers.kest.postMessage(text); it arrives at onMessage. A failed
-// load reports onError and no onLoaded.
+// load reports onError and no onLoaded. A view whose engine cannot be had (not installed, no
+// display) reports onUnavailable with the technical reason and shows nothing.
 #include <functional>
 #include <string>
 
@@ -11,6 +12,7 @@ struct WebViewCallbacks {
     std::function<void(const std::string& message)> onMessage;
     std::function<void(const std::string& error)> onError;
     std::function<void(const std::string& url)> onLoaded;
+    std::function<void(const std::string& reason)> onUnavailable;
 };
 
 struct WebViewOptions {

@@ -189,6 +189,17 @@ TEST_F(WebViewKeeper, CallbacksGoToTheLogAndALoadAsksForTheUserAgent) {
     EXPECT_NE(view.scripts[0].find("messageHandlers.kest.postMessage('ua=' + navigator.userAgent)"), std::string::npos);
 }
 
+TEST_F(WebViewKeeper, AnEngineThatCannotBeHadIsSaidInPlaceOfThePageWithTheReasonInTheLog) {
+    open("http://h/");
+    view.callbacks.onUnavailable("cannot load the desktop UI module: gone.so");
+    world.step(1.f / 60);
+    EXPECT_TRUE(pageMessageShown());
+    EXPECT_EQ(shown("PageMessage"), "無法開啟網頁，請更新應用程式或呼叫技術支援。請按「返回」回到活動。");
+    EXPECT_FALSE(view.visible);
+    EXPECT_TRUE(log.hasPrefix("WebViewManager: no web engine (cannot load the desktop UI module: gone.so)")) << log.all();
+    EXPECT_TRUE(world.find("BackButton")->activeSelf());
+}
+
 // The page messages the keeper has logged so far.
 std::size_t pageMessagesLogged(const kest::testing::LogCapture& log) {
     std::size_t n = 0;

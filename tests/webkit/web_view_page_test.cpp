@@ -15,15 +15,9 @@
 #include "scenes/scenes.hpp"
 #include "support/closed_port.hpp"
 #include "support/fake_platform.hpp"
+#include "support/gtk_leaks.hpp"
 #include "support/log_capture.hpp"
 #include "support/loopback_server.hpp"
-
-// GTK, fontconfig and WebKit keep caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\n"
-           "leak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libpango\nleak:libcairo.so\n"
-           "leak:libharfbuzz.so\nleak:libX11.so\nleak:libdbus-1.so\nleak:libgio-2.0.so\nleak:libatk\n";
-}
 
 using namespace kest;
 using namespace std::chrono_literals;

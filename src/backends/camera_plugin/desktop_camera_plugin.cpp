@@ -1,9 +1,9 @@
 #include "backends/camera_plugin/desktop_camera_plugin.hpp"
 
-#include <gtk/gtk.h>
+#include <mutex>
+#include <utility>
 
 #include "backends/camera_plugin/jpeg_still.hpp"
-#include "backends/gtk/gtk_loop.hpp"
 #include "engine/log.hpp"
 #include "platform/camera_plugin.hpp"
 
@@ -11,23 +11,31 @@ namespace kest::backends {
 
 namespace plugin = platform::camera_plugin;
 
-// GTK's native chooser, shown without blocking; its answer comes in gtk::iterate().
-// It stays until the next PickPhoto or the plugin's end, never inside its own answer.
-struct DesktopCameraPlugin::Chooser {
-    DesktopCameraPlugin* owner = nullptr;
-    GtkFileChooserNative* dialog = nullptr;
-    bool answered = false;
-    ~Chooser() {
-        g_signal_handlers_disconnect_matched(dialog, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
-        g_object_unref(dialog);
+// What the chooser answered: a path, none chosen, or why the chooser could not open.
+struct DesktopCameraPlugin::Picks {
+    struct Answer {
+        std::string path;
+        std::string unavailable;  // not empty: the module could not be had
+    };
+    std::mutex mutex;
+    std::optional<Answer> answer;
+
+    void put(Answer a) {
+        std::lock_guard lock(mutex);
+        answer = std::move(a);
+    }
+    std::optional<Answer> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(answer, std::nullopt);
     }
 };
 
-DesktopCameraPlugin::DesktopCameraPlugin(Options options) : options_(std::move(options)) {}
+DesktopCameraPlugin::DesktopCameraPlugin(Options options)
+    : options_(std::move(options)), picks_(std::make_shared<Picks>()) {}
 
 DesktopCameraPlugin::~DesktopCameraPlugin() {
     if (startedCamera_ && options_.camera) options_.camera->stop();
+    if (askedChooser_) options_.ui->run([](desktop_ui::Module& module) { module.closePhotoChooser(); });
 }
 
 void DesktopCameraPlugin::setReportHandler(Report report) { report_ = std::move(report); }
@@ -76,6 +84,7 @@ void DesktopCameraPlugin::takePhoto() {
 }
 
 void DesktopCameraPlugin::poll() {
+    reportPick();
     if (!stillSince_) return;
     auto frame = options_.camera->takeFrame();
     if (!frame) {
@@ -114,33 +123,32 @@ void DesktopCameraPlugin::pickPhoto() {
         report(plugin::onPickComplete, file.string());
         return;
     }
-    if (!windowShown_ || !gtk::start()) {
+    if (!windowShown_ || !options_.ui) {
         report(plugin::onFailure, "沒有視窗可以選擇照片");
         return;
     }
-    if (chooser_ && !chooser_->answered) return;  // the open chooser answers
-    chooser_ = std::make_unique<Chooser>();
-    chooser_->owner = this;
-    chooser_->dialog = gtk_file_chooser_native_new("選擇照片", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "選擇", "取消");
-    GtkFileFilter* pictures = gtk_file_filter_new();
-    gtk_file_filter_set_name(pictures, "照片 (JPEG, PNG)");
-    gtk_file_filter_add_mime_type(pictures, "image/jpeg");
-    gtk_file_filter_add_mime_type(pictures, "image/png");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser_->dialog), pictures);  // takes the filter
-    auto onResponse = +[](GtkNativeDialog* dialog, gint response, gpointer data) {
-        auto& chooser = *static_cast<Chooser*>(data);
-        chooser.answered = true;
-        std::string path;
-        if (response == GTK_RESPONSE_ACCEPT)
-            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                path = name;
-                g_free(name);
-            }
-        if (path.empty()) chooser.owner->report(plugin::onFailure, "沒有選擇照片");
-        else chooser.owner->report(plugin::onPickComplete, path);
-    };
-    g_signal_connect(chooser_->dialog, "response", G_CALLBACK(onResponse), chooser_.get());
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser_->dialog));
+    if (picking_) return;  // the open chooser answers
+    picking_ = true;
+    askedChooser_ = true;
+    options_.ui->run(
+        [picks = picks_](desktop_ui::Module& module) {
+            module.pickPhoto([picks](const std::string& path) { picks->put({.path = path}); });
+        },
+        [picks = picks_](const std::string& reason) { picks->put({.unavailable = reason}); });
+}
+
+void DesktopCameraPlugin::reportPick() {
+    auto answer = picks_->take();
+    if (!answer) return;
+    picking_ = false;
+    if (!answer->unavailable.empty()) {
+        logError("camera plugin: the file chooser cannot open (" + answer->unavailable + "); the pick fails");
+        report(plugin::onFailure, "無法開啟相簿，請更新應用程式或呼叫技術支援");
+    } else if (answer->path.empty()) {
+        report(plugin::onFailure, "沒有選擇照片");
+    } else {
+        report(plugin::onPickComplete, answer->path);
+    }
 }
 
 }  // namespace kest::backends

@@ -24,6 +24,14 @@ std::size_t lengthOf(JSCValue* value) {
     if (length) g_object_unref(length);
     return units > 0 ? std::size_t(units) : 0;
 }
+
+// The views' web context, kept until the process ends. Not WebKit's default one: that one is
+// released by an exit handler, which WebKit refuses on any thread but the one GTK runs on
+// (the desktop UI module's thread, not the program's main one).
+WebKitWebContext* webContext() {
+    static WebKitWebContext* context = webkit_web_context_new();
+    return context;
+}
 }  // namespace
 
 struct WebKitView::Impl {
@@ -82,7 +90,8 @@ struct WebKitView::Impl {
         g_signal_connect(content, (std::string("script-message-received::") + kHandlerName).c_str(),
                          G_CALLBACK(onScriptMessage), this);
         webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
-        view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+        view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(), "user-content-manager", content, nullptr));
         g_object_unref(content);  // the view holds it
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         // No GPU is assumed; this saves a core and about 50 MB.

@@ -2,16 +2,16 @@
 // The web view over WebKitGTK. In the window it is an undecorated GTK window whose X window
 // is made a child of the client's, so that it follows moves and gets the mouse and keys;
 // without a host window (headless, under an X server) it lives in an offscreen window and
-// still loads pages and reports. Callbacks run inside gtk::iterate(), on the frame loop.
-// Everything here runs on the frame loop's thread.
+// still loads pages and reports. Everything here, its callbacks included, runs on the thread
+// that runs GTK's main loop: the desktop UI module's thread in the client.
 #include <cstddef>
 #include <memory>
 
-#include "platform/webview.hpp"
+#include "backends/desktop_ui/desktop_ui_module.hpp"
 
 namespace kest::backends {
 
-class WebKitView final : public platform::WebView {
+class WebKitView final : public desktop_ui::HostedWebView {
 public:
     // A page message longer than this many characters is dropped before it is copied out of
     // the page's script engine; the client takes on far shorter ones anyway.
@@ -30,9 +30,9 @@ public:
     void setVisible(bool visible) override;
     void close() override;
 
-    // The window the view is laid over (its X window id, 0 for none) and its size in pixels;
-    // the window tells it every frame. A view opened before a host was known stays offscreen.
-    void setHost(unsigned long x11Window, int width, int height);
+    // The window the view is laid over (its X window id, 0 for none) and its size in pixels.
+    // A view opened before a host was known stays offscreen.
+    void setHost(unsigned long x11Window, int width, int height) override;
 
 private:
     struct Impl;
