@@ -129,7 +129,7 @@ TEST_F(DesktopUiClient, WithoutTheModuleThePostMissionSaysSoAndTheBackControlLea
     openPostMission();
     world->stepFrames(2);
     EXPECT_TRUE(pageMessageShown());
-    EXPECT_FALSE(mapped("kest-desktop-ui"));
+    EXPECT_FALSE(mapped("gone/kest-desktop-ui.so"));
 }
 
 TEST_F(DesktopUiClient, WithoutTheModuleAGalleryPickFailsWithATextAndTheReasonInTheLog) {
