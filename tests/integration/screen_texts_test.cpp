@@ -29,12 +29,14 @@ struct Screen {
 const Screen kRoad[] = {
     {"login", "wait-scene login 20\nwait 1.5\n"},
     {"home", "tap FbLogo\nwait-scene hexMain 30\nwait-tiles 3 30\nwait 1.5\n"},
-    {"activity", "tap-tile 0\nwait 0.5\nwait-tiles 2\nwait 1.5\n"},
+    // Tiles fly in and push each other to their places: a screenshot in flight shows titles
+    // over each other, so the boards get time to come to rest also on a busy machine.
+    {"activity", "tap-tile 0\nwait 0.5\nwait-tiles 2\nwait 3.5\n"},
     {"mission panel", "tap-tile 0\nwait-scene Mission 10\nwait 2\n"},
     {"check-in question", "tap MissionHex\nwait-scene keeper_question 10\nwait 1\n"},
     {"check-in answered", "type 小明\n"},
     {"result", "submit\nwait-scene Reward 10\nwait 3\n"},
-    {"activity with a completed mission", "tap BackToActivity\nwait-scene hexMain 10\nwait 0.5\nwait-tiles 2\nwait 1.5\n"},
+    {"activity with a completed mission", "tap BackToActivity\nwait-scene hexMain 10\nwait 0.5\nwait-tiles 2\nwait 3.5\n"},
     {"member", "tap-tile 0\nwait-scene UserInfo 10\nwait 2\n"},
     {"redeem", "tap Redeem\nwait-scene Redeem 10\ncamera " KEST_SOURCE_DIR "/tools/demo/qr/gift-tea.png\nwait 2\n"},
 };
@@ -78,6 +80,8 @@ TEST_P(ScreenTexts, EveryScreenDrawsItsTextsCompleteReadableAndInRoom) {
         for (const std::string& fault : textFaults(*png, texts, {})) ADD_FAILURE() << kRoad[i].name << ": " << fault;
     }
 }
+
+void PrintTo(const WindowCase& window, std::ostream* out) { *out << window.name; }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenTexts, ::testing::ValuesIn(kWindows), [](const auto& info) { return std::string(info.param.name); });
 
