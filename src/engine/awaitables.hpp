@@ -38,6 +38,7 @@ class SecondsAwaiter : public FrameAwaiter {
 public:
     explicit SecondsAwaiter(double seconds) : seconds_(seconds) {}
     bool due() const override { return FrameAwaiter::due() && world_->time() + 1e-6 >= wakeAt_; }
+    std::optional<double> wakeAt() const override { return wakeAt_; }
 
 private:
     void waitIn(World& world) override {

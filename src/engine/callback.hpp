@@ -9,6 +9,9 @@
 // services. It may return a Cancel, which is called when the task ends before its answer has
 // come, so that the service can drop the call.
 //
+// The awaiter holds the world's gauge of outside work (engine/pending_io.hpp) from the call
+// until its answer is back in the frame loop, so the virtual clock never runs past it.
+//
 // Name the starter first: g++ 12 destroys a lambda written inside a co_await expression twice
 // (see engine/awaitables.hpp).
 //
@@ -50,6 +53,7 @@ private:
     void waitIn(World& world) override {
         link_ = std::make_shared<Link>();
         link_->waiting = this;
+        hold_ = world.holdIo();
         Done<T> done = [post = world.poster(), link = link_](T answer) {
             post([link, answer = std::move(answer)]() mutable { deliver(*link, std::move(answer)); });
         };
@@ -65,6 +69,7 @@ private:
         CallbackAwaiter* awaiter = link.waiting;
         if (!awaiter) return;  // its task has ended
         link.waiting = nullptr;
+        awaiter->hold_.release();
         awaiter->answer_.emplace(std::move(answer));
         resumeWaiting(*awaiter);
     }
@@ -73,6 +78,7 @@ private:
     Cancel cancel_;
     std::optional<T> answer_;
     std::shared_ptr<Link> link_;
+    IoHold hold_;
 };
 
 template <class T, class Start>

@@ -36,4 +36,16 @@ std::function<void(A...)> onFrameLoop(Poster post, Ref<B> owner, std::function<v
     };
 }
 
+// The callback of a service call that answers once, holding the world's gauge of outside work
+// (engine/pending_io.hpp) until it has been called or dropped, so that the virtual clock waits
+// for the answer in real time. Wrap the onFrameLoop callback: its post comes before the release.
+template <class... A>
+std::function<void(A...)> holdingIo(World& world, std::function<void(A...)> callback) {
+    if (!callback) return {};
+    return [hold = world.holdIo(), callback](A... args) mutable {
+        callback(std::forward<A>(args)...);
+        hold.release();
+    };
+}
+
 }  // namespace kest::engine

@@ -22,6 +22,11 @@ public:
         }
         for (auto& w : batch) w();
     }
+    // True when nothing waits for the next drain.
+    bool empty() {
+        std::lock_guard lock(mutex_);
+        return queue_.empty();
+    }
     void close() {
         std::lock_guard lock(mutex_);
         closed_ = true;

@@ -3,6 +3,7 @@
 // unlinks itself when destroyed, so the queues never own or outlive a task.
 #include <coroutine>
 #include <memory>
+#include <optional>
 
 #include "engine/task.hpp"
 
@@ -19,9 +20,12 @@ public:
 
     // Seconds and conditions decide for themselves when they are due.
     virtual bool due() const { return true; }
+    // The world time a timer is due at; none for a wait that may end in any frame.
+    virtual std::optional<double> wakeAt() const { return std::nullopt; }
 
     void unlink();
     bool linked() const { return list_ != nullptr; }
+    WaitNode* next() const { return next_; }
 
     std::coroutine_handle<> handle;
     std::shared_ptr<detail::TaskControl> control;

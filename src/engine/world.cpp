@@ -1,6 +1,7 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -217,6 +218,31 @@ std::chrono::system_clock::time_point World::now() const {
 void World::useManualClock(std::chrono::system_clock::time_point start) {
     manualClock_ = true;
     manualStart_ = start - std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(time_));
+}
+
+// ---- quiet stretches
+
+std::optional<double> World::quietUntil() const {
+    if (!nextFrame_.empty() || !endOfFrame_.empty() || !pendingStart_.empty() || destroyRequested_ ||
+        !pendingScene_.empty() || !physical_.empty())
+        return std::nullopt;
+    for (const auto* list : {&updating_, &drawingGui_})
+        for (const SceneObject* o : *list) {
+            if (!o->liveAndActive()) continue;
+            for (const auto& b : o->behaviours_)
+                if (b->enabled && b->started_ && (b->hooks_ & (kUpdateHook | kGuiHook))) return std::nullopt;
+        }
+    double until = std::numeric_limits<double>::infinity();
+    for (const WaitNode* n = timed_.front(); n; n = n->next()) {
+        std::optional<double> at = n->wakeAt();
+        if (!at) return std::nullopt;
+        until = std::min(until, *at);
+    }
+    return until;
+}
+
+void World::skipTo(double t, float dt) {
+    if (t - dt > time_) time_ = t - dt;
 }
 
 // ---- frames

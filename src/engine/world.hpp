@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "engine/handover.hpp"
 #include "engine/input.hpp"
 #include "engine/keyboard_focus.hpp"
+#include "engine/pending_io.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/scheduler.hpp"
@@ -102,6 +104,20 @@ public:
     std::chrono::system_clock::time_point now() const;
     void useManualClock(std::chrono::system_clock::time_point start);
 
+    // ---- outside work and quiet stretches, for the virtual clock (engine/virtual_clock.hpp)
+    // A hold on the world's gauge of outside work (engine/pending_io.hpp): take one for work the
+    // world waits on that no engine::callback await covers, and let it go when the work is done.
+    IoHold holdIo() { return pendingIo_->hold(); }
+    // True while some outside work is under way or its answer waits in the hand-over queue.
+    bool ioPending() const { return pendingIo_->any() || !handOver_->empty(); }
+    // When nothing but timers waits, the world time the first of them is due (infinity when
+    // nothing waits at all); none when the next frame may do something: a task waits for a
+    // frame or a condition, a behaviour updates or draws, something starts, moves or goes.
+    std::optional<double> quietUntil() const;
+    // Moves time forward without frames so that a frame of `dt` lands at `t`; a `t` within one
+    // frame from now changes nothing.
+    void skipTo(double t, float dt);
+
     // ---- frames
     void step(float dt);
     bool inFrame() const { return inFrame_; }
@@ -166,6 +182,7 @@ private:
     Services services_;
     Settings settings_;
     std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();
+    std::shared_ptr<PendingIo> pendingIo_ = std::make_shared<PendingIo>();
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::string sceneName_;
     std::string pendingScene_;
