@@ -59,7 +59,9 @@ void LoginHandler::Start() {
     if (fb->isInitialized()) {
         OnInitComplete();
     } else {
-        fb->init(engine::onFrameLoop(*this, &LoginHandler::OnInitComplete), engine::onFrameLoop(*this, &LoginHandler::OnHideApp));
+        // The calls that answer once hold the world's outside work until they have answered.
+        fb->init(engine::holdingIo(world(), engine::onFrameLoop(*this, &LoginHandler::OnInitComplete)),
+                 engine::onFrameLoop(*this, &LoginHandler::OnHideApp));
         logLine("FB.Init() called with " + settings.facebookAppId);
     }
 }
@@ -88,7 +90,8 @@ void LoginHandler::OnHideApp(bool isGameShown) {
 void LoginHandler::FbLogin() {
     auto* fb = world().services().facebook;
     if (!fb) return;
-    fb->logInWithReadPermissions({"public_profile", "email"}, engine::onFrameLoop(*this, &LoginHandler::HandleResult));
+    fb->logInWithReadPermissions({"public_profile", "email"},
+                                 engine::holdingIo(world(), engine::onFrameLoop(*this, &LoginHandler::HandleResult)));
 }
 
 void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) {
@@ -105,7 +108,8 @@ void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) 
     } else if (result->rawResult.empty()) {
         logLine("Empty Response");
     } else {
-        world().services().facebook->graphGet(kProfileQuery, engine::onFrameLoop(*this, &LoginHandler::HandleMeResult));
+        world().services().facebook->graphGet(
+            kProfileQuery, engine::holdingIo(world(), engine::onFrameLoop(*this, &LoginHandler::HandleMeResult)));
         fb_status = "Success - Check log for details";
     }
 }

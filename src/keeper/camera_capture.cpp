@@ -15,13 +15,19 @@ namespace {
 class NativeClassHandle : public engine::BehaviourOf<NativeClassHandle> {
 public:
     platform::NativeBridge* bridge = nullptr;
+    // From a call until the plugin reports back, as it does on every call, failed or not.
+    engine::IoHold awaitingReport;
 };
+
+NativeClassHandle* classHandle(engine::World& world) {
+    engine::SceneObject* made = world.find(plugin::className);
+    return made ? made->get<NativeClassHandle>() : nullptr;
+}
 
 }  // namespace
 
 platform::NativeBridge* CameraCapture::mPVC(engine::World& world) {
-    if (engine::SceneObject* made = world.find(plugin::className))
-        if (auto* handle = made->get<NativeClassHandle>()) return handle->bridge;
+    if (NativeClassHandle* handle = classHandle(world)) return handle->bridge;
     platform::NativeBridge* bridge = world.services().nativeBridge;
     if (!bridge || !bridge->hasClass(plugin::className)) return nullptr;
 
@@ -32,6 +38,7 @@ platform::NativeBridge* CameraCapture::mPVC(engine::World& world) {
     bridge->setReportHandler([post = world.poster(), &world](const std::string& objectName, const std::string& message,
                                                              const std::string& argument) {
         post([&world, objectName, message, argument] {
+            if (NativeClassHandle* handle = classHandle(world)) handle->awaitingReport.release();
             engine::SceneObject* target = world.find(objectName);
             if (!target) {
                 logError("CameraCapture: no object " + objectName + " for the report " + message + "; it is dropped");
@@ -44,7 +51,10 @@ platform::NativeBridge* CameraCapture::mPVC(engine::World& world) {
 }
 
 void CameraCapture::call(const char* method) {
-    if (platform::NativeBridge* bridge = mPVC(world())) bridge->callStatic(plugin::className, method, {});
+    platform::NativeBridge* bridge = mPVC(world());
+    if (!bridge) return;
+    classHandle(world())->awaitingReport = world().holdIo();
+    bridge->callStatic(plugin::className, method, {});
 }
 
 void CameraCapture::takePhoto() { call(plugin::takePhoto); }

@@ -1,5 +1,6 @@
 #include "keeper/keeper_fb_post_handler.hpp"
 
+#include "engine/frame_callback.hpp"
 #include "engine/log.hpp"
 #include "engine/world.hpp"
 #include "flow/game_manager.hpp"
@@ -79,12 +80,13 @@ void KeeperFBPostHandler::Completetd(const std::string& path) {
     platform::FeedShare share{"", link, "photo", "#Tovaro", gm.msnInfo ? gm.msnInfo->msn_name : std::string(),
                               picture, ""};
     // The share may complete on any thread; its result is handled on the frame loop.
-    fb->feedShare(share, [post = world().poster(), self = object().ref<KeeperFBPostHandler>()](
-                             std::optional<platform::FacebookResult> result) {
-        post([self, result = result.value_or(platform::FacebookResult{"no result from Facebook"})] {
-            if (auto* h = self.get()) h->FeedCallback(result);
-        });
-    });
+    platform::FacebookCallback shared =
+        [post = world().poster(), self = object().ref<KeeperFBPostHandler>()](std::optional<platform::FacebookResult> result) {
+            post([self, result = result.value_or(platform::FacebookResult{"no result from Facebook"})] {
+                if (auto* h = self.get()) h->FeedCallback(result);
+            });
+        };
+    fb->feedShare(share, engine::holdingIo(world(), std::move(shared)));
 }
 
 void KeeperFBPostHandler::ErrorInfo(const std::string& errorInfo) { showMessage("錯誤: " + errorInfo); }

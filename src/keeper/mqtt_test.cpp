@@ -110,6 +110,8 @@ void mqttTest::openConnection() {
         listener->client_MqttMsgPublishReceived(payload);
     };
     std::string error;
+    // A broker listened to is outside work the whole time: its orders come in real time.
+    listening_ = world().holdIo();
     if (!client->connect(endpoint_, std::move(events), error)) onLost(error);
 }
 
@@ -135,6 +137,7 @@ void mqttTest::onOrder(const LightOrder& order) {
 void mqttTest::onLost(const std::string& reason) {
     if (retrying_) return;  // one attempt at a time
     retrying_ = true;
+    listening_.release();  // the pause before the next attempt follows the world's clock
     // Only a connection that stayed up a while earns the short pauses again: a broker that
     // accepts and then drops every connection would otherwise be retried at the shortest pause.
     if (connectedAt_ && world().time() - *connectedAt_ >= kHealthySeconds) backoff_ = net::Backoff();
@@ -155,7 +158,10 @@ engine::Task<> mqttTest::Reconnect(double pause) {
 
 std::string mqttTest::where() const { return endpoint_.host + " port " + std::to_string(endpoint_.port); }
 
-void mqttTest::OnDestroy() { session_.reset(); }
+void mqttTest::OnDestroy() {
+    session_.reset();
+    listening_.release();
+}
 
 void mqttTest::showStatus(const std::string& text) {
     auto* child = object().findChild("txtStatus");

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/elements.hpp"
+#include "engine/pending_io.hpp"
 #include "engine/task.hpp"
 #include "keeper/light_message.hpp"
 #include "net/backoff.hpp"
@@ -57,6 +58,7 @@ private:
     std::optional<double> connectedAt_;  // world time of the open connection's CONNACK
     bool everConnected_ = false;
     bool retrying_ = false;
+    engine::IoHold listening_;  // from each connection attempt until it is lost or the keeper goes
 };
 
 }  // namespace kest::keeper

@@ -44,9 +44,16 @@ bool WebViewObject::open(platform::WebViewCallbacks callbacks, platform::WebView
     onMessage_ = std::move(callbacks.onMessage);
     std::function<void(const std::string&)> toInbox;
     if (onMessage_) toInbox = [inbox = inbox_](const std::string& message) { inbox->add(message); };
-    view_->open({std::move(toInbox), engine::onFrameLoop(post, self, std::move(callbacks.onError)),
-                 engine::onFrameLoop(post, self, std::move(callbacks.onLoaded)),
-                 engine::onFrameLoop(post, self, std::move(callbacks.onUnavailable))},
+    // A load's end, whichever way, lets go of the hold its load took.
+    auto ending = [self](std::function<void(const std::string&)> then) -> std::function<void(const std::string&)> {
+        return [self, then = std::move(then)](const std::string& text) {
+            if (WebViewObject* object = self.get()) object->loading_.release();
+            if (then) then(text);
+        };
+    };
+    view_->open({std::move(toInbox), engine::onFrameLoop(post, self, ending(std::move(callbacks.onError))),
+                 engine::onFrameLoop(post, self, ending(std::move(callbacks.onLoaded))),
+                 engine::onFrameLoop(post, self, ending(std::move(callbacks.onUnavailable)))},
                 std::move(options));
     return true;
 }
@@ -95,7 +102,9 @@ void WebViewObject::setVisible(bool visible) {
 }
 
 void WebViewObject::load(const std::string& url) {
-    if (view_) view_->load(url);
+    if (!view_) return;
+    loading_ = world().holdIo();
+    view_->load(url);
 }
 
 void WebViewObject::evaluateJavaScript(const std::string& script) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/behaviour.hpp"
+#include "engine/pending_io.hpp"
 #include "platform/webview.hpp"
 
 namespace kest::keeper {
@@ -52,6 +53,7 @@ private:
     std::shared_ptr<Inbox> inbox_;
     std::function<void(const std::string&)> onMessage_;
     double lastDropReport_ = -1e9;
+    engine::IoHold loading_;  // from a load until the page has loaded or failed
 };
 
 }  // namespace kest::keeper

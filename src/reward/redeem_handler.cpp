@@ -43,7 +43,7 @@ void RedeemHandler::Start() {
     payment_ = object().start(Resume());
     const auto& settings = world().settings();
     camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
-                                   settings.screenHeight);
+                                   settings.screenHeight, world().holdIo());
     if (!camAvailable) return;
     const std::string address = walletAddress(world());
     logLine("wallet address: " + address);

@@ -12,7 +12,8 @@ std::optional<platform::CameraDevice> chooseCamera(const std::vector<platform::C
     return back ? back : front;
 }
 
-bool CameraScanner::open(platform::Camera* camera, platform::Qr* qr, int requestedWidth, int requestedHeight) {
+bool CameraScanner::open(platform::Camera* camera, platform::Qr* qr, int requestedWidth, int requestedHeight,
+                         engine::IoHold feed) {
     std::vector<platform::CameraDevice> devices = camera ? camera->devices() : std::vector<platform::CameraDevice>{};
     if (devices.empty()) {
         logLine("No camera detected");
@@ -26,11 +27,13 @@ bool CameraScanner::open(platform::Camera* camera, platform::Qr* qr, int request
     camera_ = camera;
     qr_ = qr;
     available_ = true;
+    feed_ = std::move(feed);
     return true;
 }
 
 void CameraScanner::stop() {
     if (camera_) camera_->stop();
+    feed_.release();
 }
 
 void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onText) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/elements.hpp"
+#include "engine/pending_io.hpp"
 #include "engine/picture.hpp"
 #include "platform/camera.hpp"
 #include "platform/qr.hpp"
@@ -31,7 +32,9 @@ public:
     // Chooses a camera and starts it at the requested size in pixels. Without one it logs
     // "No camera detected" (or "Unable to find back camera") and returns false; so does a
     // null camera service. The QR service may be null: frames are then shown, not decoded.
-    bool open(platform::Camera* camera, platform::Qr* qr, int requestedWidth, int requestedHeight);
+    // `feed` (World::holdIo) is kept while the feed runs: its frames come in real time.
+    bool open(platform::Camera* camera, platform::Qr* qr, int requestedWidth, int requestedHeight,
+              engine::IoHold feed = {});
     // A camera feed was started (it stays true after stop()).
     bool available() const { return available_; }
     bool playing() const { return camera_ && camera_->isPlaying(); }
@@ -57,6 +60,7 @@ private:
     engine::PicturePtr frame_;
     int rotation_ = 0;
     bool mirrored_ = false;
+    engine::IoHold feed_;
 };
 
 }  // namespace kest::trigger

@@ -37,7 +37,11 @@ engine::Task<> TableGameManager::open_Camera() {
 
 void TableGameManager::startFeed() {
     if (!feedReady_) return;
-    if (!myCam->start("", side(), side())) logLine("TableGame: the camera did not start; the player role shows no picture");
+    if (!myCam->start("", side(), side())) {
+        logLine("TableGame: the camera did not start; the player role shows no picture");
+        return;
+    }
+    feed_ = world().holdIo();  // its frames come in real time
 }
 
 void TableGameManager::SelectNewGame() {
@@ -47,6 +51,7 @@ void TableGameManager::SelectNewGame() {
     if (auto* b = btnNewGame.get()) b->setActive(false);
     if (auto* b = btnJoinGame.get()) b->setActive(true);
     if (feedReady_) myCam->stop();
+    feed_.release();
     cameraPicture_.reset();
     myQR = generateQR(world().services().system->newGuid());
     logLine("Select New Game");
@@ -121,6 +126,7 @@ engine::Task<> TableGameManager::scan() {
 
 void TableGameManager::OnDestroy() {
     if (feedReady_) myCam->stop();
+    feed_.release();
 }
 
 }  // namespace kest::trigger

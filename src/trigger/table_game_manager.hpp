@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/elements.hpp"
+#include "engine/pending_io.hpp"
 #include "engine/task.hpp"
 #include "platform/camera.hpp"
 #include "platform/qr.hpp"
@@ -47,6 +48,7 @@ private:
     void startFeed();
     int side() const;  // the screen's width in pixels
     bool feedReady_ = false;         // set up on the default camera (not necessarily running)
+    engine::IoHold feed_;            // while the camera runs
     engine::PicturePtr cameraPicture_;  // the newest frame of the feed
 };
 

@@ -49,7 +49,7 @@ std::string welcomeText(const net::MemberInfo& member) {
 void TgrQRHandler::Start() {
     const auto& settings = world().settings();
     camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
-                                   settings.screenHeight);
+                                   settings.screenHeight, world().holdIo());
 }
 
 void TgrQRHandler::OnDestroy() {
@@ -154,7 +154,7 @@ void TgrQRHandler::ScanAgain(const std::string& tag, std::string message) {
     object().start(ShowMessage(std::move(message), 0, 2));
     const auto& settings = world().settings();
     camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
-                                   settings.screenHeight);
+                                   settings.screenHeight, world().holdIo());
     flag = true;
 }
 
