@@ -13,6 +13,7 @@ const char* const kUsage =
     "            [--window-size WIDTHxHEIGHT]\n"
     "            [--camera PICTURE|FOLDER [--camera-fps N] [--camera-facing front|back]]\n"
     "            [--renderer auto|gl|software] [--pick-photo FILE] [--text-scale 1.0-2.0]\n"
+    "            [--clock real|virtual]\n"
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
     "       kest outbox list   (the writes waiting to be sent or whose result is unknown)\n"
     "       kest --version | --help\n"
@@ -61,6 +62,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--camera-facing") cl.settings["camera_facing"] = next();
         else if (a == "--pick-photo") cl.settings["pick_photo"] = next();
         else if (a == "--text-scale") cl.settings["text_scale"] = next();
+        else if (a == "--clock") cl.settings["clock"] = next();
         else if (a == "--config") cl.configFile = next();
         else if (a == "--headless") cl.headless = true;
         else if (a == "--run-for") cl.runFor = seconds(a, next());

@@ -4,11 +4,18 @@
 
 namespace kest::app {
 
-void runHeadless(engine::World& world, const std::function<bool()>& keepRunning,
-                 const std::function<void()>& beforeFrame) {
+void runHeadless(engine::World& world, const HeadlessRun& run) {
+    if (run.clock == engine::ClockKind::Virtual) {
+        engine::VirtualClock clock(world, {.publish = run.virtualSeconds});
+        while (run.keepRunning()) {
+            if (run.beforeFrame) run.beforeFrame();
+            clock.frame();
+        }
+        return;
+    }
     engine::FramePacer pacer;
-    while (keepRunning()) {
-        if (beforeFrame) beforeFrame();
+    while (run.keepRunning()) {
+        if (run.beforeFrame) run.beforeFrame();
         world.step(pacer.nextDelta());
         pacer.sleepUntilNextFrame();
     }

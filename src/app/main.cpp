@@ -100,7 +100,9 @@ render::WindowOptions windowOptions(const app::CommandLine& cl, const app::AppSe
 
 // Runs the client, headless or in its window, until it is asked to end, --run-for has passed
 // or the driver script has ended.
-int runClient(const app::CommandLine& cl, const app::AppSettings& settings) {
+// `virtualSeconds` is given for a run on the virtual clock.
+int runClient(const app::CommandLine& cl, const app::AppSettings& settings,
+              const std::shared_ptr<engine::VirtualSeconds>& virtualSeconds) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::vector<app::DriverStep> script;
@@ -108,16 +110,23 @@ int runClient(const app::CommandLine& cl, const app::AppSettings& settings) {
     app::Client client(settings);
     std::shared_ptr<app::DriverStatus> driven;
     if (!cl.driveScript.empty()) driven = app::startDriver(client.world(), std::move(script));
+    if (!cl.headless && settings.clock == engine::ClockKind::Virtual)
+        logError("clock: the virtual clock is for headless runs; the window runs on real time");
+    // --run-for counts seconds of the run's clock: virtual ones on the virtual clock.
     auto started = std::chrono::steady_clock::now();
     auto keepRunning = [&] {
         if (stopRequested || client.system().quitRequested()) return false;
         if (driven && *driven != app::DriverStatus::Running) return false;
         if (cl.runFor < 0) return true;
+        if (virtualSeconds) return client.world().time() < cl.runFor;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < cl.runFor;
     };
     client.world().loadSceneNow(scenes::kFirstScene);
     if (cl.headless) {
-        app::runHeadless(client.world(), keepRunning, [&] { client.beforeFrame({}); });
+        app::runHeadless(client.world(), {.keepRunning = keepRunning,
+                                          .beforeFrame = [&] { client.beforeFrame({}); },
+                                          .clock = settings.clock,
+                                          .virtualSeconds = virtualSeconds});
         return drivenExitCode(driven, 0);
     }
 #ifdef KEST_WITH_WINDOW
@@ -134,10 +143,19 @@ int main(int argc, char** argv) {
     app::CommandLine cl;
     app::AppSettings settings;
     if (auto exitCode = readArguments(argc, argv, cl, settings)) return *exitCode;
-    if (!cl.logFile.empty()) setLogSink(timestampedSink(cl.logFile));
+    // On the virtual clock the written log folds and caps its lines by virtual seconds, so it
+    // holds the lines a real run would.
+    std::shared_ptr<engine::VirtualSeconds> virtualSeconds;
+    if (cl.mode == app::CommandLine::Mode::Run && cl.headless && settings.clock == engine::ClockKind::Virtual)
+        virtualSeconds = std::make_shared<engine::VirtualSeconds>();
+    if (!cl.logFile.empty() || virtualSeconds) {
+        LogFoldOptions fold;
+        if (virtualSeconds) fold.now = [virtualSeconds] { return virtualSeconds->now(); };
+        setLogSink(timestampedSink(cl.logFile, fold));
+    }
     try {
         if (auto exitCode = runStoreCommand(cl, settings)) return *exitCode;
-        return runClient(cl, settings);
+        return runClient(cl, settings, virtualSeconds);
     } catch (const std::exception& e) {
         logError(std::string("kest: ") + e.what());
         return 1;

@@ -54,6 +54,7 @@ constexpr Key kKeys[] = {
     {"chain_id", "KEST_CHAIN_ID"},
     {"text_scale", "KEST_TEXT_SCALE"},
     {"desktop_ui_module", "KEST_DESKTOP_UI_MODULE"},
+    {"clock", "KEST_CLOCK"},
 };
 
 const SettingValues kDefaults = {
@@ -71,6 +72,7 @@ const SettingValues kDefaults = {
     {"camera_fps", "30"},
     {"camera_facing", "back"},
     {"text_scale", "1.0"},
+    {"clock", "real"},
 };
 
 // `key`'s whole number from `low` to `high`; `meaning` names the range for the error.
@@ -113,6 +115,12 @@ bool frontFacing(const std::string& text) {
     if (text != "front" && text != "back")
         throw std::runtime_error("setting camera_facing must be front or back, not \"" + text + "\"");
     return text == "front";
+}
+
+engine::ClockKind clockKind(const std::string& text) {
+    if (text != "real" && text != "virtual")
+        throw std::runtime_error("setting clock must be real or virtual, not \"" + text + "\"");
+    return text == "virtual" ? engine::ClockKind::Virtual : engine::ClockKind::Real;
 }
 
 }  // namespace
@@ -190,6 +198,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.pickPhoto = all["pick_photo"];
     s.textScale = textScale(all["text_scale"]);
     s.desktopUiModule = all["desktop_ui_module"];
+    s.clock = clockKind(all["clock"]);
     return s;
 }
 

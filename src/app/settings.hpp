@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/services.hpp"
+#include "engine/virtual_clock.hpp"
 
 namespace kest::app {
 
@@ -34,6 +35,9 @@ struct AppSettings {
     // The shared object with GTK and WebKit (web view, file chooser); empty: the one next to
     // the executable.
     std::filesystem::path desktopUiModule;
+    // The clock of a headless run: real time, or the virtual clock that skips the waits
+    // (engine/virtual_clock.hpp). The window always runs on real time.
+    engine::ClockKind clock = engine::ClockKind::Real;
 };
 
 // Values given on the command line, by file key ("server", "data_dir", ...).

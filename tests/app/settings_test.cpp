@@ -143,3 +143,12 @@ TEST(Settings, TextScaleIsANumberFromOneToTwo) {
     for (const char* scale : {"0.5", "2.5", "big", "1,5", "nan", ""})
         EXPECT_THROW(resolveSettings({}, envOf({{"KEST_TEXT_SCALE", scale}}), std::nullopt), std::runtime_error) << scale;
 }
+
+TEST(Settings, TheClockIsRealUnlessVirtualIsAsked) {
+    EXPECT_EQ(resolveSettings({}, envOf({}), std::nullopt).clock, kest::engine::ClockKind::Real);
+    EXPECT_EQ(resolveSettings({}, envOf({{"KEST_CLOCK", "virtual"}}), std::nullopt).clock, kest::engine::ClockKind::Virtual);
+    auto cl = parseCommandLine({"--headless", "--clock", "real"});
+    EXPECT_EQ(resolveSettings(cl.settings, envOf({{"KEST_CLOCK", "virtual"}}), std::nullopt).clock, kest::engine::ClockKind::Real);
+    for (const char* bad : {"fast", "Virtual", ""})
+        EXPECT_THROW(resolveSettings({{"clock", bad}}, envOf({}), std::nullopt), std::runtime_error) << bad;
+}
