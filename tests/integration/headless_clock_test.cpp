@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,16 +45,24 @@ std::vector<std::string> walkLines(const char* clock) {
     return lines;
 }
 
+// Answers of requests in flight together may come in either order, on either clock alike, so
+// the lines are compared as a whole, and in order only for the scripted user's steps.
 TEST(HeadlessClock, AWalkLogsTheSameLinesOnBothClocks) {
     std::vector<std::string> real = walkLines("real");
     std::vector<std::string> virtualClock = walkLines("virtual");
     ASSERT_FALSE(real.empty());
-    // The first line that differs, for a readable failure.
-    std::size_t same = 0;
-    while (same < real.size() && same < virtualClock.size() && real[same] == virtualClock[same]) ++same;
-    EXPECT_EQ(virtualClock.size(), real.size());
-    EXPECT_EQ(same, real.size()) << "line " << same << ":\n real:    " << (same < real.size() ? real[same] : "(none)")
-                                 << "\n virtual: " << (same < virtualClock.size() ? virtualClock[same] : "(none)");
+    auto steps = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.starts_with("driver: ")) out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(steps(virtualClock), steps(real));
+    std::multiset<std::string> realSet(real.begin(), real.end()), virtualSet(virtualClock.begin(), virtualClock.end());
+    for (const auto& l : realSet)
+        EXPECT_EQ(virtualSet.count(l), realSet.count(l)) << "real: " << l;
+    for (const auto& l : virtualSet)
+        EXPECT_EQ(virtualSet.count(l), realSet.count(l)) << "virtual: " << l;
 }
 
 }  // namespace
