@@ -68,6 +68,8 @@ struct Busy {
     std::function<void(ClockWorld&)> make;
 };
 
+void PrintTo(const Busy& busy, std::ostream* out) { *out << busy.what; }
+
 class SomethingElseCanRun : public ClockWorld, public ::testing::WithParamInterface<Busy> {};
 
 TEST_P(SomethingElseCanRun, NoFrameIsSkipped) {
