@@ -40,6 +40,9 @@ std::vector<std::string> walkLines(const char* clock) {
         if (line.size() > 13 && line[2] == ':' && line[5] == ':' && line[8] == '.') line.erase(0, 13);
         for (auto at = line.find(server.base()); at != std::string::npos; at = line.find(server.base()))
             line.replace(at, server.base().size(), "SERVER/");
+        // Tiles touch when a frame is long: on the real clock under a loaded machine, not on
+        // the virtual clock's even frames.
+        if (line.starts_with("hex contact: ")) continue;
         lines.push_back(std::regex_replace(line, dateTime, "DATE"));
     }
     return lines;
