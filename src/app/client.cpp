@@ -8,7 +8,9 @@
 #include "backends/desktop_ui/desktop_web_view.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
+#include "backends/gstreamer/gst_video_player.hpp"
 #include "backends/mosquitto/mosquitto_mqtt.hpp"
+#include "backends/opencv/orb_matching.hpp"
 #include "backends/picture/background_decoder.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
@@ -65,6 +67,8 @@ Client::Client(const AppSettings& settings) {
     desktopUi_ = std::make_unique<backends::DesktopUi>(backends::DesktopUi::Options{.module = settings.desktopUiModule});
     webView_ = std::make_unique<backends::DesktopWebView>(*desktopUi_);
     pictureDecoder_ = std::make_unique<backends::BackgroundPictureDecoder>();
+    imageMatching_ = std::make_unique<backends::OrbMatching>();
+    videoPlayer_ = std::make_unique<backends::GstVideoPlayer>();
     cameraPlugin_ = std::make_unique<backends::DesktopCameraPlugin>(backends::DesktopCameraPlugin::Options{
         .camera = camera_.get(), .photoFolder = settings.dataDir / "data" / "photos", .pickedPhoto = settings.pickPhoto,
         .ui = desktopUi_.get()});
@@ -80,6 +84,8 @@ Client::Client(const AppSettings& settings) {
     services.mqtt = mqtt_.get();
     services.webView = webView_.get();
     services.pictureDecoder = pictureDecoder_.get();
+    services.imageMatching = imageMatching_.get();
+    services.videoPlayer = videoPlayer_.get();
     services.nativeBridge = cameraPlugin_.get();
     world_ = std::make_unique<engine::World>(services, settings.client);
     // The Facebook layer hands its token writes to the frame loop, so it comes after the world.

@@ -4,7 +4,9 @@
 
 #include "app/settings.hpp"
 #include "engine/world.hpp"
+#include "platform/image_matcher.hpp"
 #include "platform/outbox.hpp"
+#include "platform/video_player.hpp"
 
 namespace kest::backends {
 class DesktopCameraPlugin;
@@ -40,6 +42,8 @@ private:
     std::unique_ptr<platform::Camera> camera_;
     std::unique_ptr<platform::Qr> qr_;
     std::unique_ptr<platform::PictureDecoder> pictureDecoder_;
+    std::unique_ptr<platform::ImageMatching> imageMatching_;
+    std::unique_ptr<platform::VideoPlayer> videoPlayer_;
     // The chain's calls have their own HTTP service with short timeouts; it stops (declared
     // after) before the client that gets its answers.
     std::unique_ptr<platform::Ethereum> ethereum_;

@@ -63,6 +63,18 @@ public:
     float aspect = 0;  // width / height to keep; 0 fills the rectangle
 };
 
+// A closed line through `corners`. With `over` set they are fractions of that picture (0..1 from
+// its top left, as its pixels lie before its turn) and the line follows the picture as it is
+// drawn: give the outline the picture's rect. Without it they are fractions of the outline's own
+// rect. It lets taps through.
+class Outline : public ElementOf<Outline> {
+public:
+    std::vector<Vec2> corners;
+    Ref<RawImage> over;
+    Color color{1, 1, 1, 1};
+    float thickness = 0.005f;  // fraction of the window height
+};
+
 class Button : public ElementOf<Button> {
 public:
     std::string label;

@@ -16,6 +16,8 @@ class Mqtt;
 class WebView;
 class NativeBridge;
 class PictureDecoder;
+class ImageMatching;
+class VideoPlayer;
 class OutboxStore;
 }  // namespace kest::platform
 
@@ -51,6 +53,8 @@ struct Services {
     platform::NativeBridge* nativeBridge = nullptr;
     platform::PictureDecoder* pictureDecoder = nullptr;  // pictures from outside
     platform::OutboxStore* outbox = nullptr;             // the writes, durable
+    platform::ImageMatching* imageMatching = nullptr;    // finding a target picture in frames
+    platform::VideoPlayer* videoPlayer = nullptr;        // clips with sound
 };
 
 }  // namespace kest::engine

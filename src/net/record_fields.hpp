@@ -40,6 +40,7 @@ template <class V> void describe(V& v, triggerContent& r) {
     v("content", r.content);
     v("url", r.url);
     v("type", r.type);
+    v("video", r.video);
 }
 
 template <class V> void describe(V& v, trigger& r) {

@@ -45,6 +45,9 @@ struct triggerContent {
     std::string content;
     std::string url;
     Kind<QrKind> type;
+    // Ours: the clip an "ar_video" trigger plays once its target is found (an address or the
+    // name of a shipped clip).
+    std::string video;
 };
 
 struct trigger {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include <imgui_stdlib.h>
 
@@ -25,27 +26,49 @@ void paintImage(PaintContext& ctx, const engine::Image& image, const Box& box) {
         ctx.list.AddRectFilled(corner(box, 0, 0), corner(box, 1, 1), tint);
 }
 
-void paintRawImage(PaintContext& ctx, const engine::RawImage& image, const Box& box) {
-    float w = box.w, h = box.h;
-    if (image.aspect > 0) {  // the largest rectangle of that aspect inside the box
-        if (w / h > image.aspect) w = h * image.aspect;
-        else h = w / image.aspect;
+// Where a point of a raw image's picture (fractions from its top left) lands in `box`.
+struct RawPlacement {
+    RawPlacement(const engine::RawImage& image, const Box& box) : centre(corner(box, 0.5f, 0.5f)) {
+        w = box.w, h = box.h;
+        if (image.aspect > 0) {  // the largest rectangle of that aspect inside the box
+            if (w / h > image.aspect) w = h * image.aspect;
+            else h = w / image.aspect;
+        }
+        w *= image.scale.x;
+        h *= image.scale.y;
+        // Positive turns go counter-clockwise on the screen, whose y points down.
+        const float a = -image.rotationDegrees * 3.14159265f / 180;
+        c = std::cos(a), s = std::sin(a);
     }
-    w *= image.scale.x;
-    h *= image.scale.y;
-    // Positive turns go counter-clockwise on the screen, whose y points down.
-    const float a = -image.rotationDegrees * 3.14159265f / 180;
-    const float c = std::cos(a), s = std::sin(a);
-    const ImVec2 centre = corner(box, 0.5f, 0.5f);
-    auto at = [&](float fx, float fy) {
+    ImVec2 at(float fx, float fy) const {
         float x = (fx - 0.5f) * w, y = (fy - 0.5f) * h;
         return ImVec2(centre.x + x * c - y * s, centre.y + x * s + y * c);
-    };
+    }
+    ImVec2 centre;
+    float w, h, c, s;
+};
+
+void paintRawImage(PaintContext& ctx, const engine::RawImage& image, const Box& box) {
+    const RawPlacement p(image, box);
     ImU32 tint = toImColour(image.color);
     if (SDL_Texture* t = ctx.textures.texture(image.picture))
-        ctx.list.AddImageQuad(t, at(0, 0), at(1, 0), at(1, 1), at(0, 1), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), tint);
+        ctx.list.AddImageQuad(t, p.at(0, 0), p.at(1, 0), p.at(1, 1), p.at(0, 1), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1),
+                              ImVec2(0, 1), tint);
     else
-        ctx.list.AddQuadFilled(at(0, 0), at(1, 0), at(1, 1), at(0, 1), tint);
+        ctx.list.AddQuadFilled(p.at(0, 0), p.at(1, 0), p.at(1, 1), p.at(0, 1), tint);
+}
+
+void paintOutline(PaintContext& ctx, const engine::Outline& outline, const Box& box, float linePixels) {
+    std::vector<ImVec2> points;
+    if (const engine::RawImage* picture = outline.over.get()) {
+        const RawPlacement p(*picture, box);
+        for (const auto& c : outline.corners) points.push_back(p.at(c.x, c.y));
+    } else {
+        for (const auto& c : outline.corners) points.push_back(corner(box, c.x, c.y));
+    }
+    if (points.size() < 2) return;
+    ctx.list.AddPolyline(points.data(), int(points.size()), toImColour(outline.color), ImDrawFlags_Closed,
+                         std::max(1.f, linePixels));
 }
 
 void paintButton(PaintContext& ctx, engine::Button& button, const Box& box) {
@@ -174,9 +197,13 @@ void styleWidgets(ImGuiStyle& style) {
     }
 }
 
-bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels) {
+bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float sizePixels) {
     if (auto* text = dynamic_cast<engine::Text*>(&element)) {
-        paintText(ctx, *text, box, fontPixels);
+        paintText(ctx, *text, box, sizePixels);
+        return false;
+    }
+    if (auto* outline = dynamic_cast<engine::Outline*>(&element)) {
+        paintOutline(ctx, *outline, box, sizePixels);
         return false;
     }
     if (auto* image = dynamic_cast<engine::Image*>(&element)) paintImage(ctx, *image, box);

@@ -1,15 +1,15 @@
 #pragma once
-// Draws one UI element (text, image, raw image, button, drop-down, text field) into a box
+// Draws one UI element (text, image, raw image, outline, button, drop-down, text field) into a box
 // in window pixels.
 #include "engine/elements.hpp"
 #include "render/paint_context.hpp"
 
 namespace kest::render {
 
-// `fontPixels` is the text size of a Text element (its caller knows the space it is in).
-// True when the element catches the pointer: everything but plain text, which lets taps
-// through to what lies beneath.
-bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float fontPixels);
+// `sizePixels` is the letter size of a Text or the line width of an Outline (its caller knows the
+// space it is in). True when the element catches the pointer: everything but plain text and
+// outlines, which let taps through to what lies beneath.
+bool paintElement(PaintContext& ctx, engine::Element& element, const Box& box, float sizePixels);
 
 // ImGui's dark style with widget texts that read: a placeholder's grey lighter, the fields'
 // frames opaque so that what lies behind them cannot wash the text out.

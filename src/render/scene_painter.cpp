@@ -73,8 +73,9 @@ void ScenePainter::paintScreen(PaintContext& ctx, const Box& view, bool behindBo
         if ((e.order < 0) != behindBoard) continue;
         const Box box{view.x + (e.rect.x - s.shift) * view.w, view.y + e.rect.y * view.h, e.rect.w * view.w, e.rect.h * view.h};
         const auto* text = dynamic_cast<const engine::Text*>(&e);
-        const float textPixels = text ? legible(text->fontSize * view.h) : 0;
-        if (paintElement(ctx, e, box, textPixels)) hits_.addBox(e.object(), box, e.order);
+        const auto* outline = dynamic_cast<const engine::Outline*>(&e);
+        const float size = text ? legible(text->fontSize * view.h) : outline ? outline->thickness * view.h : 0;
+        if (paintElement(ctx, e, box, size)) hits_.addBox(e.object(), box, e.order);
         if (auto* image = dynamic_cast<const engine::Image*>(&e)) backdrop_.add(box, image->color, image->picture);
         else if (auto* raw = dynamic_cast<const engine::RawImage*>(&e)) backdrop_.add(box, raw->color, raw->picture);
         else if (auto* button = dynamic_cast<const engine::Button*>(&e)) backdrop_.add(box, button->color);

@@ -30,8 +30,9 @@ void registerScenes(engine::World& world) {
     world.registerScene("keeper_mqtt", buildLightScene);
     world.registerScene("keeper_photo", buildKeeperPhotoScene);
     world.registerScene("WebView", buildWebViewScene);
-    world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, "AR 觸發"); });
-    world.registerScene("Trigger1", [](engine::World& w) { buildTriggerScene(w, "AR 影片觸發"); });
+    world.registerScene("Trigger", [](engine::World& w) { buildTriggerScene(w, {.title = "AR 觸發"}); });
+    world.registerScene("Trigger1",
+                        [](engine::World& w) { buildTriggerScene(w, {.title = "AR 影片觸發", .playsClip = true}); });
     world.registerScene("trigger_qr_api", buildTriggerQrScene);
     world.registerScene("trigger_qr_match", buildTriggerQrScene);
     world.registerScene("TableGame", buildTableGameScene);
