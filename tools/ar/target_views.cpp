@@ -77,10 +77,11 @@ engine::Picture makeTarget(TargetKind kind) {
         return toPicture(m);
     }
     case TargetKind::Lantern: {
-        cv::Mat m(600, 480, CV_8UC3, cv::Scalar(20, 30, 160));
+        // A lantern festival's banner, wider than high like the other targets.
+        cv::Mat m(480, 640, CV_8UC3, cv::Scalar(20, 30, 160));
         std::mt19937 r(37);
-        scatter(m, r, 100, {"LUCK", "LIGHT", "FU", "88"});
-        cv::ellipse(m, {240, 300}, {170, 220}, 0, 0, 360, {40, 200, 255}, 10, cv::LINE_AA);
+        scatter(m, r, 160, {"LUCK", "LIGHT", "FU", "88", "LANTERN"});
+        cv::ellipse(m, {320, 240}, {220, 170}, 0, 0, 360, {40, 200, 255}, 10, cv::LINE_AA);
         return toPicture(m);
     }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -80,7 +81,7 @@ public:
         if (int(from.size()) < options_.minInliers) return std::nullopt;
 
         std::vector<unsigned char> inlierMask;
-        const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 4.0, inlierMask, 2000, 0.995);
+        const cv::Mat h = cv::findHomography(from, to, cv::USAC_DEFAULT, 4.0, inlierMask, 2000, 0.995);
         if (h.empty()) return std::nullopt;
         const int inliers = cv::countNonZero(inlierMask);
         if (inliers < options_.minInliers || inliers < options_.minInlierShare * float(from.size())) return std::nullopt;
@@ -104,6 +105,8 @@ private:
 };
 
 }  // namespace
+
+OrbMatching::OrbMatching(Options options) : options_(options) { cv::setNumThreads(0); }
 
 std::unique_ptr<platform::TargetMatcher> OrbMatching::learn(platform::PixelView target, std::string& error) {
     if (!target.rgba || target.width < 32 || target.height < 32) {
