@@ -64,8 +64,8 @@ protected:
 };
 
 TEST_F(ArTriggerLoopback, TheStageInViewIsOutlinedFoundAndOpensTheKeeper) {
-    start(kViews + "stage-view.jpg");
-    openTrigger(kStageActivity, kStageMission);
+    ASSERT_NO_FATAL_FAILURE(start(kViews + "stage-view.jpg"));
+    ASSERT_NO_FATAL_FAILURE(openTrigger(kStageActivity, kStageMission));
     EXPECT_EQ(text("Hint"), "對準舞台");
     EXPECT_TRUE(shown("AimFrame"));
     ASSERT_TRUE(runUntil([&] { return shown("TargetOutline"); }));
@@ -76,8 +76,8 @@ TEST_F(ArTriggerLoopback, TheStageInViewIsOutlinedFoundAndOpensTheKeeper) {
 }
 
 TEST_F(ArTriggerLoopback, WithoutTheTargetInViewTheContinueControlComesAfterThirtySeconds) {
-    start(kViews + "no-target.jpg");
-    openTrigger(kStageActivity, kStageMission);
+    ASSERT_NO_FATAL_FAILURE(start(kViews + "no-target.jpg"));
+    ASSERT_NO_FATAL_FAILURE(openTrigger(kStageActivity, kStageMission));
     ASSERT_TRUE(runUntil([&] { return log.has("AR: looking for the target"); }));
     const double opened = world->time();
     ASSERT_TRUE(runUntil([&] { return shown("ContinueButton"); }, 60));
@@ -108,8 +108,8 @@ TEST_F(ArTriggerLoopback, WithoutACameraOrATargetPictureTheContinueControlComesA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stopClient();
-        start(c.camera);
-        openTrigger(kStageActivity, kStageMission, c.edit);
+        ASSERT_NO_FATAL_FAILURE(start(c.camera));
+        ASSERT_NO_FATAL_FAILURE(openTrigger(kStageActivity, kStageMission, c.edit));
         const double opened = world->time();
         ASSERT_TRUE(runUntil([&] { return shown("ContinueButton"); }, 20));
         EXPECT_EQ(text("MsgText"), c.message);
@@ -120,8 +120,8 @@ TEST_F(ArTriggerLoopback, WithoutACameraOrATargetPictureTheContinueControlComesA
 }
 
 TEST_F(ArTriggerLoopback, TheStallSignPlaysItsClipToTheEndThenTheQuiz) {
-    start(kViews + "stall-sign-view.jpg");
-    openTrigger(kStallActivity, kStallMission);
+    ASSERT_NO_FATAL_FAILURE(start(kViews + "stall-sign-view.jpg"));
+    ASSERT_NO_FATAL_FAILURE(openTrigger(kStallActivity, kStallMission));
     ASSERT_TRUE(runUntil([&] { return screen() && screen()->phase() == trigger::ArTrigger::Phase::Clip; }));
     ASSERT_TRUE(runUntil([&] { return shown("ClipView"); }));
     EXPECT_TRUE(shown("SkipButton"));
@@ -131,8 +131,8 @@ TEST_F(ArTriggerLoopback, TheStallSignPlaysItsClipToTheEndThenTheQuiz) {
 }
 
 TEST_F(ArTriggerLoopback, TheClipCanBeSkipped) {
-    start(kViews + "stall-sign-view.jpg");
-    openTrigger(kStallActivity, kStallMission);
+    ASSERT_NO_FATAL_FAILURE(start(kViews + "stall-sign-view.jpg"));
+    ASSERT_NO_FATAL_FAILURE(openTrigger(kStallActivity, kStallMission));
     ASSERT_TRUE(runUntil([&] { return shown("SkipButton"); }));
     tap("SkipButton");
     ASSERT_TRUE(runUntil([&] { return inKeeper("keeper_question"); }));
@@ -141,8 +141,9 @@ TEST_F(ArTriggerLoopback, TheClipCanBeSkipped) {
 }
 
 TEST_F(ArTriggerLoopback, AMissingClipIsSaidAndTheQuizFollowsOnContinue) {
-    start(kViews + "stall-sign-view.jpg");
-    openTrigger(kStallActivity, kStallMission, [&](net::triggerContent& c) { c.video = server.base() + "clips/gone.webm"; });
+    ASSERT_NO_FATAL_FAILURE(start(kViews + "stall-sign-view.jpg"));
+    ASSERT_NO_FATAL_FAILURE(openTrigger(kStallActivity, kStallMission,
+                                        [&](net::triggerContent& c) { c.video = server.base() + "clips/gone.webm"; }));
     ASSERT_TRUE(runUntil([&] { return shown("ContinueButton"); }));
     EXPECT_EQ(text("MsgText"), "影片無法播放，請按「繼續」");
     EXPECT_FALSE(shown("SkipButton"));
@@ -151,8 +152,8 @@ TEST_F(ArTriggerLoopback, AMissingClipIsSaidAndTheQuizFollowsOnContinue) {
 }
 
 TEST_F(ArTriggerLoopback, TheBackControlLeadsToTheActivityBoard) {
-    start(kViews + "no-target.jpg");
-    openTrigger(kStageActivity, kStageMission);
+    ASSERT_NO_FATAL_FAILURE(start(kViews + "no-target.jpg"));
+    ASSERT_NO_FATAL_FAILURE(openTrigger(kStageActivity, kStageMission));
     tap("BackButton");
     ASSERT_TRUE(runUntil([&] { return world->sceneName() == "hexMain" && gameManager().state == flow::KestState::Activity; }));
 }
