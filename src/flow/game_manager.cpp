@@ -5,6 +5,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/version_text.hpp"
+#include "helpers/connection_banner.hpp"
 #include "helpers/scene_parts.hpp"
 #include "net/pref_keys.hpp"
 #include "net/record_reader.hpp"
@@ -62,6 +63,7 @@ void GameManager::Start() {
     selectMsnId = -1;
     state = KestState::Main;
     logLine("GM begin");
+    helpers::ConnectionBanner::Instance(world());
     // Every request's 401, also those of the screens and of the outbox, comes here.
     handlesSessionExpiry_ = true;
     net::Requests::Instance(world()).onSessionExpired = [self = object().ref<GameManager>()](const std::string& path) {
@@ -124,7 +126,14 @@ void GameManager::SignInAgain(const std::string& who) {
     object().start(ChangeScene("login"));
 }
 
-void GameManager::VisitAppUpdateWeb() { world().services().system->openUrl(updateUrl); }
+void GameManager::VisitAppUpdateWeb() {
+    if (world().services().system->openUrl(updateUrl)) return;
+    logLine("GM: the update page could not be opened; the update control says so and stays");
+    static const std::string notOpened = "\n無法開啟更新頁面，請稍後再試";
+    engine::SceneObject* control = updateButton.get();
+    if (auto* button = control ? control->get<engine::Button>() : nullptr; button && !button->label.ends_with(notOpened))
+        button->label += notOpened;
+}
 
 Task<> GameManager::ChangeScene(std::string sceneName) {
     struct Changing {  // counts also when the task ends early with its owner

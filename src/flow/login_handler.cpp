@@ -3,6 +3,7 @@
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "engine/frame_callback.hpp"
+#include "helpers/connection_banner.hpp"
 #include "helpers/scene_parts.hpp"
 #include "helpers/timed_text.hpp"
 #include "net/cookie.hpp"
@@ -23,6 +24,11 @@ namespace {
 constexpr const char* kPleaseSignIn = "請使用Facebook帳號登入";
 constexpr const char* kWelcome = ", 歡迎您";
 constexpr const char* kCannotSignIn = "無法登入，請稍後再試";
+constexpr const char* kFacebookError = "Facebook登入錯誤";
+constexpr const char* kFacebookUnreachable = "無法連上 Facebook，請稍後再按一次登入";
+constexpr const char* kNoProfile = "無法取得 Facebook 個人資料，請再按一次登入";
+constexpr const char* kServerUnreachable = "無法連上伺服器，自動重試登入中…";
+constexpr const char* kPrivacyNotOpened = "無法開啟隱私權政策頁面，請稍後再試";
 constexpr const char* kProfileQuery = "/me?fields=id,name,email,picture";
 
 const char* trueFalse(bool b) { return b ? "True" : "False"; }
@@ -45,6 +51,7 @@ void LoginHandler::Start() {
         push->setInFocusDisplaying(platform::InFocusDisplay::Notification);
     }
 
+    helpers::ConnectionBanner::Instance(world());
     // The previous scene's navigation controller; "hexMain" brings a fresh one after sign-in.
     if (auto* gm = world().find("GameManager")) world().destroy(*gm);
 
@@ -78,7 +85,8 @@ void LoginHandler::OnInitComplete() {
         if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
     } else if (loggedIn) {
         // Signed in before: the stored profile goes to the server as it is.
-        object().start(ShowMessage(world().services().prefs->get(net::prefkey::name) + kWelcome, 1, 0));
+        greeting_ = world().services().prefs->get(net::prefkey::name) + kWelcome;
+        object().start(ShowMessage(greeting_, 1, 0));
         object().start(KestLogin(signInAddress()));
     }
 }
@@ -100,7 +108,10 @@ void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) 
         return;
     }
     if (!result->error.empty()) {
-        object().start(ShowMessage("Facebook登入錯誤" + result->error, 0, 4));
+        // The layer's error text is a transport's or Graph's own English: the log keeps it.
+        logLine("login: Facebook sign-in failed: " + result->error + "; the button waits for another press");
+        object().start(ShowMessage(std::string(kFacebookError) + "\n" + kFacebookUnreachable, 0, 0));
+        if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
         fb_status = "Error - Check log for details";
     } else if (result->cancelled) {
         object().start(ShowMessage(kPleaseSignIn, 0, 0));
@@ -117,21 +128,22 @@ void LoginHandler::HandleResult(std::optional<platform::FacebookResult> result) 
 void LoginHandler::HandleMeResult(std::optional<platform::FacebookResult> result) {
     if (!result) {
         logLine("Null Response");
-        return;
+        return NoProfile();
     }
     if (result->rawResult.empty()) {
-        logLine("Empty Response");
-        return;
+        logLine(result->error.empty() ? "Empty Response" : "Empty Response: " + result->error);
+        return NoProfile();
     }
     std::optional<net::fbUserInfo> info;
     try {
         info = net::readRecord<net::fbUserInfo>(result->rawResult);
     } catch (const net::ReadError& e) {
         // Not a frame task: the failure ends this step here instead of the frame.
-        logError(std::string("login: profile answer unreadable: ") + e.what());
-        return;
+        logError(std::string("login: profile answer unreadable: ") + e.what() + "; the button waits for another press");
+        return NoProfile();
     }
-    object().start(ShowMessage(info->name + kWelcome, 0, 0));
+    greeting_ = info->name + kWelcome;
+    object().start(ShowMessage(greeting_, 0, 0));
     auto& prefs = *world().services().prefs;
     prefs.set(net::prefkey::fbid, info->id);
     prefs.set(net::prefkey::name, info->name);
@@ -139,6 +151,11 @@ void LoginHandler::HandleMeResult(std::optional<platform::FacebookResult> result
     prefs.set(net::prefkey::picture, info->picture.data.url);
     object().start(KestLogin(signInAddress()));
     if (auto* anim = fb_anim.get()) anim->setBool("fb_login", false);
+}
+
+void LoginHandler::NoProfile() {
+    object().start(ShowMessage(kNoProfile, 0, 0));
+    if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
 }
 
 void LoginHandler::ShowSignInCode(const std::string& address, const std::string& code) {
@@ -154,13 +171,34 @@ Task<> LoginHandler::KestLogin(std::string url) {
         .add("name", prefs.get(net::prefkey::name))
         .add("email", prefs.get(net::prefkey::email))
         .add("photo", prefs.get(net::prefkey::picture));
-    platform::HttpRequest request = net::buildRequest(domain, net::Endpoint::FbLogin, "", &form, prefs);
-    request.url = net::escapeAddress(url);  // the caller's address; the table's row for `domain`
-    platform::HttpResponse answer = co_await engine::http(std::move(request));
-    if (!answer.error.empty()) {
-        logLine("www error " + answer.error);
+    // Named first: g++ 12 destroys lambdas and braced values inside a co_await expression twice.
+    std::function<platform::HttpRequest()> build = [this, url, form] {
+        platform::HttpRequest request =
+            net::buildRequest(domain, net::Endpoint::FbLogin, "", &form, *world().services().prefs);
+        request.url = net::escapeAddress(url);  // the caller's address; the table's row for `domain`
+        return request;
+    };
+    // Sent again after the pauses of every read while the server cannot be reached, and the
+    // screen says so under the greeting; a 4xx is the server's word and ends it.
+    net::ReadOptions options{.errorPrefix = "www error ",
+                             .onFailure = [this] {
+                                 const std::string line = greeting_.empty() ? kServerUnreachable : greeting_ + "\n" + kServerUnreachable;
+                                 if (auto* t = msgText.get(); !t || t->text != line || !t->enabled)
+                                     object().start(ShowMessage(line, 0, 0));
+                             },
+                             .peer = net::Peer::ActivitySignIn,
+                             .permanent = [](net::Outcome o) {
+                                 return o == net::Outcome::Refused || o == net::Outcome::SessionExpired;
+                             }};
+    net::Reply reply = co_await net::Requests::Instance(world()).read(build, std::move(options));
+    if (reply.outcome != net::Outcome::Answered) {
+        logLine("login: the server turned the sign-in down (" + std::string(net::outcomeName(reply.outcome)) +
+                "); the button waits for another press");
+        object().start(ShowMessage(kCannotSignIn, 0, 0));
+        if (auto* anim = fb_anim.get()) anim->setBool("fb_login", true);
         co_return;
     }
+    const platform::HttpResponse& answer = reply.response;
     auto login = net::readRecord<net::loginJson>(answer.body);
     if (!login) throw net::ReadError("empty sign-in answer");
     if (login->retCode == 0) {
@@ -189,7 +227,9 @@ Task<> LoginHandler::ShowMessage(std::string message, float delay, float last) {
     co_await helpers::showTimedText(msgText, std::move(message), delay, last);
 }
 
-void LoginHandler::ShowPrivacy() { world().services().system->openUrl(world().settings().privacyUrl); }
+void LoginHandler::ShowPrivacy() {
+    if (!world().services().system->openUrl(world().settings().privacyUrl)) object().start(ShowMessage(kPrivacyNotOpened, 0, 4));
+}
 
 void LoginHandler::HandleNotificationOpened(const std::string& result) { logLine("OS result:" + result); }
 

@@ -45,6 +45,10 @@ public:
 
 private:
     std::string signInAddress() const;
+    // No usable profile came: the user is asked to press the button again.
+    void NoProfile();
+    std::string greeting_;  // the greeting on screen, which a failure line goes under
+
 };
 
 }  // namespace kest::flow

@@ -9,6 +9,13 @@ namespace kest::keeper {
 
 using flow::GameManager;
 
+namespace {
+
+constexpr const char* kShareCancelled = "已取消分享，請重新拍照或選擇相片";
+constexpr const char* kShareRefused = "相片分享失敗，請重新拍照或選擇相片再試一次";
+
+}  // namespace
+
 std::string fileUri(const std::string& path) {
     if (!path.starts_with('/')) return path;
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -94,7 +101,9 @@ void KeeperFBPostHandler::ErrorInfo(const std::string& errorInfo) { showMessage(
 void KeeperFBPostHandler::FeedCallback(const platform::FacebookResult& result) {
     auto& gm = GameManager::Instance(world());
     if (result.cancelled || !result.error.empty()) {
-        showMessage(gm.msnInfo ? gm.msnInfo->msn_content : std::string());
+        // The mission's own text stays; the line under it says what became of the share.
+        const std::string content = gm.msnInfo ? gm.msnInfo->msn_content : std::string();
+        showMessage(content + (content.empty() ? "" : "\n") + (result.cancelled ? kShareCancelled : kShareRefused));
         showPhotoControls(true);
         logLine("ShareLink Error: " + result.error);
         return;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kNoLight = "此裝置無法使用燈光互動";
 constexpr const char* kBadAddress = "燈光伺服器位址錯誤，無法連線";
+constexpr const char* kWaitingForShow = "等待燈光秀開始…";
 constexpr const char* kUnreachable = "無法連上燈光伺服器，稍後自動重試";
 constexpr const char* kDropped = "與燈光伺服器的連線中斷，正在重新連線";
 constexpr double kHealthySeconds = 10;  // how long a connection lasts before the pauses reset
@@ -52,7 +53,8 @@ struct mqttTest::Listener {
         std::string text = utf8Text(payload);
         logLine("MQTT:" + text);
         LightOrder order = readLightMessage(text, uid);
-        if (order.color || order.text) orderThere(order);
+        // Also an order for another phone: the show has begun, and the screen stops waiting.
+        orderThere(order);
         client->publish(statusTopic, uid, 0, false);
     }
 };
@@ -98,6 +100,12 @@ void mqttTest::Start() {
         .orderThere = engine::onFrameLoop(*this, &mqttTest::onOrder),
     });
     session_ = std::make_shared<Session>(client);
+    // Until the show's first message the screen would be blank: it says what it waits for.
+    if (auto* child = object().findChild("txtMessage"))
+        if (auto* label = child->get<engine::Text>()) {
+            label->text = kWaitingForShow;
+            showsWaiting_ = true;
+        }
     openConnection();
 }
 
@@ -128,9 +136,12 @@ void mqttTest::onConnected() {
 
 void mqttTest::onOrder(const LightOrder& order) {
     if (order.color) updateColor = *order.color;
-    if (!order.text) return;
     auto* child = object().findChild("txtMessage");
-    if (auto* label = child ? child->get<engine::Text>() : nullptr) label->text = *order.text;
+    auto* label = child ? child->get<engine::Text>() : nullptr;
+    if (showsWaiting_ && label) label->text.clear();  // the show has begun
+    showsWaiting_ = false;
+    if (!order.text) return;
+    if (label) label->text = *order.text;
     else logError("mqttTest: no txtMessage to show a text in; it is dropped");
 }
 

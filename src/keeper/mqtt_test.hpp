@@ -59,6 +59,7 @@ private:
     bool everConnected_ = false;
     bool retrying_ = false;
     engine::IoHold listening_;  // from each connection attempt until it is lost or the keeper goes
+    bool showsWaiting_ = false;  // txtMessage says the show has not begun: no message came yet
 };
 
 }  // namespace kest::keeper

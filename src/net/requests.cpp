@@ -14,6 +14,31 @@ using platform::WriteState;
 
 std::string missionGroup(int missionId) { return "mission " + std::to_string(missionId); }
 
+namespace {
+
+// Counts one read among those waiting for the server while it is marked; a read that ends
+// (also with its owner) is no longer counted.
+class WaitingMark {
+public:
+    explicit WaitingMark(std::shared_ptr<int> count) : count_(std::move(count)) {}
+    WaitingMark(const WaitingMark&) = delete;
+    WaitingMark& operator=(const WaitingMark&) = delete;
+    ~WaitingMark() { set(false); }
+    void set(bool waiting) {
+        if (waiting == marked_) return;
+        *count_ += waiting ? 1 : -1;
+        marked_ = waiting;
+    }
+
+private:
+    std::shared_ptr<int> count_;
+    bool marked_ = false;
+};
+
+bool serverUnreached(Outcome outcome) { return outcome == Outcome::NeverSent || outcome == Outcome::Unknown; }
+
+}  // namespace
+
 void Requests::Start() { load(); }
 
 void Requests::OnDestroy() {
@@ -24,6 +49,7 @@ void Requests::OnDestroy() {
 
 Task<Reply> Requests::read(std::function<platform::HttpRequest()> build, ReadOptions options) {
     Backoff pause;
+    WaitingMark waiting(readsWaitingForServer_);
     for (int tried = 1;; ++tried) {
         platform::HttpRequest request = build();
         const std::string url = request.url;
@@ -34,6 +60,7 @@ Task<Reply> Requests::read(std::function<platform::HttpRequest()> build, ReadOpt
             sessionExpired(url);
             co_return Reply{outcome, std::move(response)};
         }
+        waiting.set(options.peer != Peer::OtherServer && serverUnreached(outcome));
         logLine(options.errorPrefix + response.error);
         if (options.permanent && options.permanent(outcome)) co_return Reply{outcome, std::move(response)};
         if (options.onFailure) options.onFailure();

@@ -31,8 +31,9 @@ struct Reply {
 };
 
 // Who answers a read: a 401 of the activity server means its session has expired; another
-// server's (a trigger's tag server) is only a failed try.
-enum class Peer { ActivityServer, OtherServer };
+// server's (a trigger's tag server) is only a failed try. The activity server's sign-in has no
+// session yet: its 401 is a refusal like any 4xx.
+enum class Peer { ActivityServer, ActivitySignIn, OtherServer };
 
 struct ReadOptions {
     // The log line of a failed try is this followed by the error text.
@@ -110,6 +111,12 @@ public:
         return entries_;
     }
 
+    // ---- the connection, as the reads find it
+    // Whether a read of the activity server waits for its next try after one that no answer of
+    // the server ended (no connection, a broken one, a 5xx): the screens say the connection is
+    // down until the read is answered, turned down or ended.
+    bool connectionDown() const { return *readsWaitingForServer_ > 0; }
+
     // ---- the session
     // Whether `cookie` is the one the server last answered 401 to.
     bool isRefused(const std::string& cookie) const { return refusedCookie_ && *refusedCookie_ == cookie; }
@@ -145,6 +152,8 @@ private:
     std::map<WriteId, Reply> recent_;  // the last settlements, for a caller that asks late
     std::vector<WriteId> sending_;
     std::optional<std::string> refusedCookie_;
+    // Shared with the reads under way, which may end after this behaviour.
+    std::shared_ptr<int> readsWaitingForServer_ = std::make_shared<int>(0);
     bool loaded_ = false;
 };
 

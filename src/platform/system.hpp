@@ -8,7 +8,8 @@ namespace kest::platform {
 class System {
 public:
     virtual ~System() = default;
-    virtual void openUrl(const std::string& url) = 0;
+    // Whether a program to show the address was started; false when there is none to start.
+    virtual bool openUrl(const std::string& url) = 0;
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;
     virtual std::string version() const = 0;

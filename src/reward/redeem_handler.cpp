@@ -15,6 +15,7 @@ using flow::GameManager;
 namespace {
 
 constexpr const char* kUndecided = "已送出，等待確認…";
+constexpr const char* kNotAGift = "這不是兌換獎品的 QR Code\n請掃描商店的兌換碼";
 
 // A payment's group names its gift: "gift <store address> <gift name> <price>". Neither the
 // address nor the price holds a blank, so the name between them may.
@@ -74,15 +75,22 @@ Task<> RedeemHandler::WebGetBalance(std::string address) {
 
 void RedeemHandler::HandleDecodedText(const std::string& text) {
     if (payment_.running()) return;  // one payment at a time: the screen shows the one undecided
-    auto gift = net::readRecord<net::GiftInfo>(text);  // throws for a text that is not JSON
-    giftInfo = gift.value_or(net::GiftInfo{});
-    if (!gift || giftInfo.giftName.empty() || giftInfo.giftPoints.empty() || giftInfo.storeAddress.empty()) {
-        logLine("Decoder TEXT FROM QR: " + text + " Not Matching!");
+    try {
+        auto gift = net::readRecord<net::GiftInfo>(text);  // throws for a text that is not JSON
+        giftInfo = gift.value_or(net::GiftInfo{});
+        if (!gift || giftInfo.giftName.empty() || giftInfo.giftPoints.empty() || giftInfo.storeAddress.empty()) {
+            logLine("Decoder TEXT FROM QR: " + text + " Not Matching!");
+            setMessage(kNotAGift);
+            return;
+        }
+        // Judged here, so that a price the transfer could not pay never reaches the confirmation.
+        if (!tokensToWei(giftInfo.giftPoints))
+            throw std::invalid_argument("the gift's price \"" + giftInfo.giftPoints + "\" is not an amount of tokens");
+    } catch (const std::exception& e) {
+        logError(std::string("redeem: ") + e.what() + "; the code is no gift, scanning goes on");
+        setMessage(kNotAGift);
         return;
     }
-    // Judged here, so that a price the transfer could not pay never reaches the confirmation.
-    if (!tokensToWei(giftInfo.giftPoints))
-        throw std::invalid_argument("the gift's price \"" + giftInfo.giftPoints + "\" is not an amount of tokens");
     if (compareDecimals(balance, giftInfo.giftPoints) > 0) {
         setMessage("您確認要用 " + giftInfo.giftPoints + " ZEL兌換\n" + giftInfo.giftName + " ?");
         if (auto* button = confirmBtn.get()) button->setActive(true);

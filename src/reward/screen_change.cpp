@@ -21,6 +21,9 @@ using helpers::setText;
 
 namespace {
 
+constexpr const char* kMoreInfo = "更多資訊";
+constexpr const char* kLinkNotOpened = "無法開啟這個連結，請稍後再試";
+
 // Only web pages go to the system browser: an address from the server could otherwise name
 // a local file or start a handler of another scheme.
 bool isWebAddress(const std::string& url) {
@@ -73,7 +76,7 @@ void ScreenChange::handleReward(const net::missionReward& reward, bool rewarding
     const net::rewardKeeperContent& content = reward.rwd_content;
     logLine("reward start: " + type.text());
     if (type == net::RewardKind::Url) {
-        setText(moreInfo, "更多資訊");
+        setText(moreInfo, kMoreInfo);
         urlAddress = content.url;
     } else if (type == net::RewardKind::Text) {
         object().start(Typing(content.content));
@@ -213,9 +216,13 @@ void ScreenChange::GotoURL() {
     if (urlAddress.empty()) return;
     if (!isWebAddress(urlAddress)) {
         logError("GotoURL: \"" + urlAddress + "\" is not an http or https address; it is not opened");
+        setText(linkStatus, kLinkNotOpened);
         return;
     }
-    world().services().system->openUrl(urlAddress);
+    if (!world().services().system->openUrl(urlAddress)) {
+        logLine("GotoURL: no browser could be started for the link; the screen says so");
+        setText(linkStatus, kLinkNotOpened);
+    }
 }
 
 void ScreenChange::AbortMission() {

@@ -34,6 +34,8 @@ public:
     // Says what became of this visit's writes when it is not plain success: a result unknown,
     // a refusal, a result that could not be recorded, or earlier results still unconfirmed.
     engine::Ref<engine::Text> sendStatus;
+    // Says that the link could not be opened.
+    engine::Ref<engine::Text> linkStatus;
 
     void Start() override;
 

@@ -84,6 +84,9 @@ void buildRewardScene(engine::World& world) {
     moreInfo.color = {0.45f, 0.75f, 1, 1};
     moreInfo.order = link.order + 1;
     screen.moreInfo = moreInfo.object().ref<engine::Text>();
+    auto& linkStatus = screenText(world, "LinkStatus", "", {0.05f, 0.85f, 0.9f, 0.03f}, 0.024f);
+    linkStatus.color = status.color;
+    screen.linkStatus = linkStatus.object().ref<engine::Text>();
 
     screen.againButton = screenButton(world, "againButton", "再玩一次", {0.06f, 0.88f, 0.36f, 0.07f}, [controller] {
                              if (auto* c = controller.get()) c->AbortMission();

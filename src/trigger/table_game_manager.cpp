@@ -119,7 +119,10 @@ engine::Task<> TableGameManager::scan() {
     engine::PicturePtr capture = cameraPicture_;
     if (capture && barcodeReader) {
         res = barcodeReader->decode(capture->rgba.data(), capture->width, capture->height);
-        if (res) logLine(*res);
+        if (res) {
+            logLine(*res);
+            if (auto* t = qrText.get(); t && gameRole == 1) t->text = "已讀取關主的代碼：\n" + *res;
+        }
     }
     flag = true;
 }

@@ -22,6 +22,7 @@ using engine::Task;
 constexpr const char* kDecoded = "Decoder TEXT FROM QR: ";
 constexpr const char* kTagServerDown = "標籤伺服器沒有回應，稍後自動重試";
 constexpr const char* kNoTagData = "無法取得資料，請重新掃描";
+constexpr const char* kNotThisMission = "這不是本任務的 QR Code\n請掃描本任務的 QR Code";
 constexpr const char* kTagRefused = "標籤伺服器拒絕查詢，請重新掃描或呼叫技術支援";
 // A tag given up on is not looked up again while its code stays in view; once no frame has shown
 // it for this many seconds, showing it again is a new scan.
@@ -77,7 +78,20 @@ void TgrQRHandler::HandleDecodedText(const std::string& text) {
     } else if (content.type == net::QrKind::Matching) {
         if (text != content.content) {
             logLine(kDecoded + text + " Not Matching!");
+            // Said once while the same code stays in view; scanning goes on.
+            const bool sameInView = text == unanswered_ && world().time() - unansweredSeenAt_ < kOutOfView;
+            unanswered_ = text;
+            unansweredSeenAt_ = world().time();
+            if (!sameInView) {
+                object().stop(notThisMission_);
+                notThisMission_ = object().start(ShowMessage(kNotThisMission, 0, 2));
+            }
             return;
+        }
+        // The mission's own code ends the word about another's, which must not hold up the welcome.
+        if (notThisMission_.running()) {
+            object().stop(notThisMission_);
+            busy = false;
         }
         flag = false;
         camTexture.stop();

@@ -51,8 +51,9 @@ private:
     void ScanAgain(const std::string& tag, std::string message);
     engine::Task<> UntilNotBusy();
 
-    std::string unanswered_;        // the tag last given up on
+    std::string unanswered_;        // the tag last given up on, or the other mission's code last said
     double unansweredSeenAt_ = 0;   // world time its code was last decoded
+    engine::TaskHandle notThisMission_;  // the message that the code in view is not this mission's
 };
 
 // The welcome text of a member record.

@@ -256,3 +256,13 @@ TEST_F(FlowTest, UpdateButtonOpensTheLink) {
     gm.VisitAppUpdateWeb();
     EXPECT_EQ(system.opened, (std::vector<std::string>{"https://example.com/app"}));
 }
+
+TEST_F(FlowTest, AnUpdatePageThatCannotBeOpenedIsSaidOnTheControl) {
+    auto& gm = startSignedIn();
+    auto& button = world.find("update")->add<engine::Button>();
+    button.label = "有新版本，請更新";
+    system.opens = false;
+    gm.VisitAppUpdateWeb();
+    gm.VisitAppUpdateWeb();
+    EXPECT_EQ(button.label, "有新版本，請更新\n無法開啟更新頁面，請稍後再試");
+}

@@ -188,7 +188,10 @@ TEST_P(FacebookFailures, LeaveTheUserAtTheButton) {
 INSTANTIATE_TEST_SUITE_P(
     LoginTest, FacebookFailures,
     ::testing::Values(
-        FacebookFailure{"error", FakeFacebook::result("", "網路中斷"), "Facebook登入錯誤網路中斷", 4, nullptr,
+        // The layer's own error text goes to the log only: the screen says what to do.
+        FacebookFailure{"error", FakeFacebook::result("", "Couldn't connect to server"),
+                        "Facebook登入錯誤\n無法連上 Facebook，請稍後再按一次登入", 0,
+                        "login: Facebook sign-in failed: Couldn't connect to server; the button waits for another press",
                         "Error - Check log for details"},
         FacebookFailure{"cancelled", FakeFacebook::result("", "", true), kPleaseSignIn, 0, nullptr,
                         "Cancelled - Check log for details"},
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Success - Check log for details"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LoginTest, ProfileQueryWithoutUsableAnswerOnlyLogs) {
+TEST_F(LoginTest, ProfileQueryWithoutUsableAnswerAsksForAnotherPress) {
     for (auto answer : {std::optional<platform::FacebookResult>{}, std::optional{FakeFacebook::result("")}}) {
         log.clear();
         startAndPressButton();
@@ -207,6 +210,9 @@ TEST_F(LoginTest, ProfileQueryWithoutUsableAnswerOnlyLogs) {
         EXPECT_TRUE(log.has(answer ? "Empty Response" : "Null Response"));
         EXPECT_EQ(http.countSent("fbLogin"), 0);
         EXPECT_TRUE(prefs.values.empty());
+        EXPECT_EQ(message().text, "無法取得 Facebook 個人資料，請再按一次登入");
+        EXPECT_TRUE(messageShown());
+        EXPECT_TRUE(handler().fb_anim->getBool("fb_login"));
     }
 }
 
@@ -286,7 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
         ServerAnswer{"failed",
                      FakeHttp::failure("500 Internal Server Error", 500,
                                        R"({"retCode":0,"response":"ok"})"),
-                     "laravel_session=old", false, "www error 500 Internal Server Error", "陳小明, 歡迎您"},
+                     "laravel_session=old", false, "www error 500 Internal Server Error",
+                     "陳小明, 歡迎您\n無法連上伺服器，自動重試登入中…"},
+        ServerAnswer{"turnedDown", FakeHttp::failure("403 Forbidden", 403), "laravel_session=old", false,
+                     "login: the server turned the sign-in down (refused); the button waits for another press",
+                     "無法登入，請稍後再試"},
         ServerAnswer{"refused",
                      FakeHttp::ok(R"({"retCode":3,"response":"帳號停用"})",
                                   {{"Set-Cookie", "laravel_session=fresh"}}),
@@ -336,6 +346,26 @@ TEST_F(LoginTest, ServerFailureKeepsTheProfile) {
     EXPECT_EQ(prefs.get("COOKIE"), "");
 }
 
+TEST_F(LoginTest, ASignInTheServerDoesNotAnswerIsSentAgainAfterPausesAndSaidUnderTheGreeting) {
+    http.answer(signInWaiting().id, FakeHttp::unsent());
+    frame();
+    EXPECT_EQ(message().text, "陳小明, 歡迎您\n無法連上伺服器，自動重試登入中…");
+    EXPECT_TRUE(messageShown());
+    EXPECT_TRUE(world.find("ConnectionBanner")->get<engine::Text>()->enabled);
+    EXPECT_TRUE(log.has("www error Couldn't connect to server"));
+    world.stepSeconds(0.2);
+    EXPECT_EQ(http.countSent("fbLogin"), 1) << "not one a frame";
+    world.stepSeconds(0.4);
+    ASSERT_EQ(http.countSent("fbLogin"), 2);
+    EXPECT_EQ(http.sent.back().request.body, http.sent.front().request.body);
+    http.answerLast(FakeHttp::ok(R"({"retCode":0,"response":"ok"})", {{"Set-Cookie", "laravel_session=fresh"}}));
+    frame();
+    EXPECT_FALSE(world.find("ConnectionBanner")->get<engine::Text>()->enabled);
+    world.stepSeconds(1.6);
+    EXPECT_TRUE(hexMainLoaded());
+    EXPECT_EQ(cookieWhenHexMainLoaded, "laravel_session=fresh");
+}
+
 TEST_F(LoginTest, LaterMessagesReplaceAtOnceAndEarlierOnesMayHideThem) {
     start();
     auto& h = handler();
@@ -375,4 +405,12 @@ TEST_F(LoginTest, PrivacyControlOpensThePolicyPage) {
     world.input().pointerUp({});
     frame();
     EXPECT_EQ(system.opened, (std::vector<std::string>{"https://example.com/privacy"}));
+}
+
+TEST_F(LoginTest, APrivacyPageThatCannotBeOpenedIsSaid) {
+    system.opens = false;
+    start();
+    handler().ShowPrivacy();
+    EXPECT_EQ(message().text, "無法開啟隱私權政策頁面，請稍後再試");
+    EXPECT_TRUE(messageShown());
 }

@@ -153,6 +153,15 @@ TEST_F(LightKeeper, IsBlackBeforeAnyColourAndSetsTheLightEveryFrame) {
     EXPECT_EQ(light(), (engine::Color{0, 0, 1, 0.5f}));
 }
 
+TEST_F(LightKeeper, WaitsForTheShowInWordsUntilItsFirstMessageEvenOneForAnotherPhone) {
+    enterConnected();
+    world.stepFrames(3);
+    EXPECT_EQ(shown("txtMessage"), "等待燈光秀開始…");
+    mqtt.deliver("show/action", "0000FFFF<t>not you");
+    world.step(kFrame);
+    EXPECT_EQ(shown("txtMessage"), "");
+}
+
 TEST_F(LightKeeper, TheTextStaysUntilTheNextOne) {
     enterConnected();
     mqtt.deliver("show/action", "FFFFFFFF<t>一");

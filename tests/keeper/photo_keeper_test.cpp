@@ -107,6 +107,7 @@ struct ShareEnd {
     const char* name;
     platform::FacebookResult result;
     const char* logLine;
+    const char* shown = "";  // the line under the instructions after a failed share
 };
 void PrintTo(const ShareEnd& c, std::ostream* os) { *os << c.name; }
 
@@ -132,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EachShareFailure : public PhotoKeeper, public ::testing::WithParamInterface<ShareEnd> {};
 
-TEST_P(EachShareFailure, BringsBackTheInstructionsAndTheControls) {
+TEST_P(EachShareFailure, BringsBackTheInstructionsAndTheControlsAndSaysWhatHappened) {
     takeAndShare();
     finishShare(GetParam().result);
-    EXPECT_EQ(message(), "拍一張現場照片");
+    EXPECT_EQ(message(), std::string("拍一張現場照片\n") + GetParam().shown);
     EXPECT_TRUE(controlsShown());
     EXPECT_EQ(log.count("GM: select reward"), 0);
     EXPECT_EQ(gm().msnAnswer, "");
@@ -148,9 +149,9 @@ TEST_P(EachShareFailure, BringsBackTheInstructionsAndTheControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Share, EachShareFailure,
-    ::testing::Values(ShareEnd{"cancelled", {"", true, "", ""}, "ShareLink Error: "},
+    ::testing::Values(ShareEnd{"cancelled", {"", true, "", ""}, "ShareLink Error: ", "已取消分享，請重新拍照或選擇相片"},
                       ShareEnd{"refused", {"(#200) Permissions error", false, "", ""},
-                               "ShareLink Error: (#200) Permissions error"}),
+                               "ShareLink Error: (#200) Permissions error", "相片分享失敗，請重新拍照或選擇相片再試一次"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhotoKeeper, APluginFailureShowsItsTextAndChangesNothingElse) {

@@ -94,7 +94,7 @@ TEST_F(RedeemTest, PriceMustBeStrictlyBelowTheBalanceAndAnEarlyCodeIsJudgedAgain
     EXPECT_FALSE(camera.playing);
 }
 
-TEST_F(RedeemTest, TextsThatAreNoGiftRecordAreLoggedAndScanningGoesOn) {
+TEST_F(RedeemTest, TextsThatAreNoGiftRecordAreLoggedSaidAndScanningGoesOn) {
     auto& screen = open();
     balanceIs("100");
     struct Case {
@@ -111,6 +111,7 @@ TEST_F(RedeemTest, TextsThatAreNoGiftRecordAreLoggedAndScanningGoesOn) {
         log.clear();
         show(c.code);
         EXPECT_NE(log.all().find(c.logged), std::string::npos) << log.all();
+        EXPECT_EQ(text("msgText"), "這不是兌換獎品的 QR Code\n請掃描商店的兌換碼");
         EXPECT_TRUE(screen.flag);
         EXPECT_FALSE(confirmShown());
     }

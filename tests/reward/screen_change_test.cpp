@@ -295,8 +295,19 @@ TEST_F(RewardTest, OnlyWebAddressesGoToTheBrowser) {
         world.input().clearHoverOverride();
         EXPECT_TRUE(log.has(kest::safeLogText(std::string("url: ") + c.url)));  // the log escapes the newline
         EXPECT_EQ(system.opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+        EXPECT_EQ(text("LinkStatus"), c.opened || !*c.url ? "" : "無法開啟這個連結，請稍後再試");
         world.loadSceneNow("Empty");
     }
+}
+
+TEST_F(RewardTest, ALinkNoBrowserCanOpenIsSaid) {
+    system.opens = false;
+    reward("url", {.url = "https://example.com/more"});
+    open();
+    world.find("GotoURL")->get<engine::Button>()->onClick();
+    EXPECT_EQ(system.opened, std::vector<std::string>{"https://example.com/more"});
+    EXPECT_EQ(text("LinkStatus"), "無法開啟這個連結，請稍後再試");
+    EXPECT_EQ(text("moreInfo"), "更多資訊");
 }
 
 TEST_F(RewardTest, TryingAgainAbortsTheMissionAndLoadsItAgainAlsoAfterATransportError) {

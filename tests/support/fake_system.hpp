@@ -9,7 +9,10 @@ namespace kest::testing {
 
 class FakeSystem : public platform::System {
 public:
-    void openUrl(const std::string& url) override { opened.push_back(url); }
+    bool openUrl(const std::string& url) override {
+        opened.push_back(url);
+        return opens;
+    }
     void quit() override { quitCalled = true; }
     bool quitRequested() const override { return quitCalled; }
     std::string version() const override { return versionText; }
@@ -26,6 +29,7 @@ public:
     std::filesystem::path writableDataPath() const override { return writable; }
 
     std::vector<std::string> opened;
+    bool opens = true;  // whether a browser is there to start
     bool quitCalled = false;
     std::string versionText = "1.0";
     std::deque<int> scriptedInts;

@@ -33,6 +33,7 @@ protected:
     }
     engine::Image& view() { return *world.find("GameView")->get<engine::Image>(); }
     std::string roleLine() { return world.find("GameText")->get<engine::Text>()->text; }
+    std::string caption() { return world.find("QRText")->get<engine::Text>()->text; }
     void showCode(std::uint8_t key) {
         platform::CameraFrame f{.width = 4, .height = 4, .rgba = std::vector<std::uint8_t>(64, 0)};
         f.rgba[0] = key;
@@ -74,6 +75,7 @@ TEST_F(TableGameTest, ThePlayerScansOnceAFrameLogsTheCodeAndAHostAgainGetsANewCo
     world.step(1.f / 60);
     EXPECT_EQ(view().picture->width, 4);
     EXPECT_TRUE(log.has("host-id"));
+    EXPECT_EQ(caption(), "已讀取關主的代碼：\nhost-id") << "the player sees whose code was read";
     const int before = qr.decodes;
     world.setGuiPass([&] { world.runGuiHooks(); world.runGuiHooks(); });  // a renderer that passes twice
     world.stepFrames(3);
@@ -81,6 +83,7 @@ TEST_F(TableGameTest, ThePlayerScansOnceAFrameLogsTheCodeAndAHostAgainGetsANewCo
 
     press("NewGame");
     EXPECT_FALSE(camera.playing);
+    EXPECT_EQ(caption(), "");
     ASSERT_EQ(qr.encoded.size(), 2u);
     EXPECT_NE(qr.encoded[0], qr.encoded[1]);
 }

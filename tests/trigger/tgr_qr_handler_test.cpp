@@ -200,12 +200,37 @@ TEST_F(TgrQRTest, MatchingModeComparesExactlyAndWelcomesTheStoredMember) {
     EXPECT_TRUE(log.has("Decoder TEXT FROM QR: abc Not Matching!"));
     EXPECT_TRUE(h.flag);
     EXPECT_TRUE(camera.playing);
+    EXPECT_EQ(message().text, "這不是本任務的 QR Code\n請掃描本任務的 QR Code");
+    EXPECT_TRUE(message().enabled);
     show("ABC");
     EXPECT_FALSE(h.flag);
     EXPECT_FALSE(camera.playing);
     EXPECT_EQ(http.countSent("getMemActInfo"), 0) << "the stored record is used";
     EXPECT_EQ(message().text, "歡迎您 藍隊\n王小華");
     world.stepSeconds(2.2);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"keeper_question"}));
+}
+
+TEST_F(TgrQRTest, AnotherMissionsCodeIsSaidOnceWhileInViewAndScanningGoesOn) {
+    prefs.values["mbrInfo"] = R"({"actId":7,"msnId":1,"isSuccess":true,"msg":"","data":{"username":"王小華","group":"藍隊"}})";
+    auto& h = open("matching", "ABC");
+    const std::string notThisOne = "這不是本任務的 QR Code\n請掃描本任務的 QR Code";
+    show("OTHER");
+    EXPECT_EQ(message().text, notThisOne);
+    world.stepSeconds(2.1);  // still in view, decoded every frame: not said again, so it goes at its time
+    EXPECT_FALSE(message().enabled);
+    EXPECT_TRUE(h.flag);
+    EXPECT_TRUE(camera.playing);
+    show("OTHER-2");
+    EXPECT_EQ(message().text, notThisOne);
+    EXPECT_TRUE(message().enabled);
+    world.stepSeconds(1);
+    show("ABC");  // the right one while the word is up: welcomed for its full two seconds
+    EXPECT_EQ(message().text, "歡迎您 藍隊\n王小華");
+    world.stepSeconds(1.9);
+    EXPECT_TRUE(message().enabled);
+    EXPECT_TRUE(loaded.empty());
+    world.stepSeconds(0.3);
     EXPECT_EQ(loaded, (std::vector<std::string>{"keeper_question"}));
 }
 

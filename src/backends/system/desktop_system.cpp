@@ -46,16 +46,16 @@ void reapLater(pid_t child) {
 DesktopSystem::DesktopSystem(Paths paths, std::string version, std::vector<std::string> browser)
     : paths_(std::move(paths)), version_(std::move(version)), browser_(std::move(browser)), random_(seededEngine()) {}
 
-void DesktopSystem::openUrl(const std::string& url) {
+bool DesktopSystem::openUrl(const std::string& url) {
     // Addresses come from servers; other schemes would open local files or run URL handlers.
     std::string scheme = schemeOf(url);
     if (scheme != "http" && scheme != "https") {
         logLine("system: not opening an address of scheme \"" + scheme + "\"; only http and https are opened");
-        return;
+        return false;
     }
     if (browser_.empty()) {
         logError("system: no program is set up to open addresses");
-        return;
+        return false;
     }
     std::vector<char*> argv;
     for (auto& word : browser_) argv.push_back(word.data());
@@ -66,9 +66,10 @@ void DesktopSystem::openUrl(const std::string& url) {
     int error = ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
         logError("system: cannot start " + browser_.front() + ": " + std::strerror(error));
-        return;
+        return false;
     }
     reapLater(child);
+    return true;
 }
 
 void DesktopSystem::quit() { quitRequested_ = true; }

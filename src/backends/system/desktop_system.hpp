@@ -21,7 +21,7 @@ public:
     DesktopSystem(Paths paths, std::string version, std::vector<std::string> browser = {"xdg-open"});
 
     // Opens only http and https addresses, without waiting for the browser.
-    void openUrl(const std::string& url) override;
+    bool openUrl(const std::string& url) override;
     void quit() override;
     bool quitRequested() const override;
     std::string version() const override;
