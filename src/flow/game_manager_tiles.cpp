@@ -73,6 +73,7 @@ Task<> GameManager::CreateHex(int idx, net::mission msn) {
         tile->send("SetMissionId", msn.msn_id);
         tile->send("SetTopic", msn.msn_name);
         if (msn.msn_id != 1 && msn.mem_complete_times > 0) tile->send("SetTopicColor", Color{0.5f, 0.5f, 0.5f, 1});
+        tile->send("ShowStanding", msn);
         auto base = ColorExtensions::ParseColor(actInfo ? actInfo->act_icon : std::string());
         if (base) {
             std::string type = msn.keepers_type.empty() ? "question" : msn.keepers_type[0];

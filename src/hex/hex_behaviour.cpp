@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/scene_parts.hpp"
+#include "hex/time_left.hpp"
 #include "net/requests.hpp"
 
 namespace kest::hex {
@@ -72,6 +73,39 @@ void HexBehaviour::SetCountDown(const std::string& timeleft) {
     if (timeleft == "end") line->text = "任務期限已過";
     else if (timeleft == "notjoin") line->text = "請先完成：" + GameManager::Instance(world()).firstMsnTitle;
     else line->text = timeleft;
+}
+
+void HexBehaviour::ShowStanding(const net::mission& msn) {
+    const GameManager& gm = GameManager::Instance(world());
+    object().stop(openingTask);
+    helpers::hide(lockMark);
+    if (msn.mem_complete_times > 0) {
+        // The first mission done is the member screen's tile: nothing is left to do there.
+        if (msn.msn_id != gm.firstMsnId) SetCountDown(kDoneText);
+        return;
+    }
+    if (gm.firstMsnDone == 0 && msn.msn_id != gm.firstMsnId) {
+        helpers::show(lockMark);
+        SetCountDown("notjoin");
+        return;
+    }
+    const LocalDateTime now = toLocal(world().now());
+    if (auto end = parseLocalDateTime(msn.msn_end_time); end && secondsBetween(now, *end) < 0) {
+        SetCountDown("end");
+        return;
+    }
+    if (auto begin = parseLocalDateTime(msn.msn_start_time); begin && secondsBetween(now, *begin) > 0)
+        openingTask = object().start(CountDownToOpening(*begin));
+}
+
+Task<> HexBehaviour::CountDownToOpening(LocalDateTime begin) {
+    for (;;) {
+        const double left = secondsBetween(toLocal(world().now()), begin);
+        if (!(left > 0)) break;
+        SetCountDown(clockText(timeLeftOf(left)) + kOpensIn);
+        co_await engine::seconds(1.0);
+    }
+    SetCountDown(std::string());  // open now: the panel counts no more
 }
 
 // Results of this mission wait for the server (or are unknown): the tile says so instead of
@@ -182,6 +216,7 @@ const engine::MessageTable* HexBehaviour::messages() const {
         {"SetDescription", handler(&HexBehaviour::SetDescription)},
         {"SetColor", handler(&HexBehaviour::SetColor)},
         {"SetCountDown", handler(&HexBehaviour::SetCountDown)},
+        {"ShowStanding", handler(&HexBehaviour::ShowStanding)},
         {"FlyAway", handler(&HexBehaviour::FlyAway)},
         {"Return", handler(&HexBehaviour::Return)},
         {"Pressed", handler(&HexBehaviour::Pressed)},
@@ -196,6 +231,7 @@ void HexBehaviour::remap(const engine::CopyRemap& m) {
     m(countdown);
     m(countDown);
     m(beginButton);
+    m(lockMark);
     m(rb);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/keyboard_focus.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
+#include "hex/local_time.hpp"
+#include "net/records.hpp"
 
 namespace kest::hex {
 
@@ -22,12 +24,14 @@ public:
     engine::Ref<engine::Text> countdown;
     engine::Ref<engine::SceneObject> countDown;    // the part holding the countdown line
     engine::Ref<engine::SceneObject> beginButton;  // carries an Image; shown when the mission begins
+    engine::Ref<engine::SceneObject> lockMark;     // a padlock; shown on a mission tile that is locked
     int activityId = 0;
     int missionId = 0;  // negative: a back tile
     bool placedByScene = false;
     engine::TaskHandle moveTask;  // the approach, kept so that a contact can stop it
     engine::TaskHandle awayTask;
     engine::TaskHandle settlingTask;
+    engine::TaskHandle openingTask;  // the board's countdown to the mission's start
     engine::Vec3 centerDirec;     // unit vector from the resting place towards the start
     engine::Ref<engine::Body> rb;  // taken at the first contact
     engine::Vec3 startPos;
@@ -43,6 +47,10 @@ public:
     void SetColor(engine::Color col);
     // "begin", "end" and "notjoin" are status words; any other text is shown as it is.
     void SetCountDown(const std::string& timeleft);
+    // A mission's tile on the board says where the member stands with it: done (a check mark),
+    // locked until the activity's first mission is done (a padlock), not open yet (the time
+    // left, counting down) or past its end.
+    void ShowStanding(const net::mission& msn);
 
     // ---- actions
     void FlyAway();
@@ -66,8 +74,11 @@ public:
     engine::Task<> MovePressed();
     engine::Task<> MoveReleased();
     engine::Task<> UntilResultsSettled(std::string timeleft);
+    engine::Task<> CountDownToOpening(LocalDateTime begin);
 
     static constexpr const char* kSettlingText = "結果確認中";
+    static constexpr const char* kDoneText = "✓ 已完成";
+    static constexpr const char* kOpensIn = " 後開始";  // after the time left
 
 private:
     void Tapped();

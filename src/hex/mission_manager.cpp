@@ -1,13 +1,11 @@
 #include "hex/mission_manager.hpp"
 
-#include <cmath>
-#include <cstdio>
-
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/color_extensions.hpp"
 #include "helpers/cross_fade.hpp"
+#include "hex/time_left.hpp"
 #include "net/picture_fetch.hpp"
 
 namespace kest::hex {
@@ -16,13 +14,6 @@ using engine::Task;
 using flow::GameManager;
 
 namespace {
-
-// "{0:00}:{1:00}:{2:00}": each value rounded half away from zero, at least two digits.
-std::string clockText(float h, float m, float s) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", std::lround(h), std::lround(m), std::lround(s));
-    return text;
-}
 
 // An unreadable time is logged with what takes its place. Server data, not a fault of ours:
 // a plain log line.
@@ -75,13 +66,12 @@ Task<> MissionManager::Countdown() {
     for (;;) {
         nowTime = toLocal(world().now());
         const double left = secondsBetween(nowTime, beginTime);
-        const float leftF = static_cast<float>(left);
-        timeHour = std::floor(leftF / 3600);
-        timeMin = std::floor(static_cast<float>(std::fmod(left, 3600.0)) / 60);
-        timeSec = std::fmod(std::fmod(leftF, 3600.f), 60.f);
-        if (timeSec > 59) timeSec = 59;  // 59.7 s shows as 59, not 60
-        if (!(leftF > 0)) break;
-        tellTile("SetCountDown", clockText(timeHour, timeMin, timeSec));
+        const TimeLeft parts = timeLeftOf(left);
+        timeHour = parts.hours;
+        timeMin = parts.minutes;
+        timeSec = parts.seconds;
+        if (!(static_cast<float>(left) > 0)) break;
+        tellTile("SetCountDown", clockText(parts));
         co_await engine::seconds(1.0);
     }
     GameManager::Instance(world()).state = flow::KestState::Mission;

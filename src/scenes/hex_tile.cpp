@@ -1,5 +1,9 @@
 #include "scenes/hex_tile.hpp"
 
+#include <cstdint>
+#include <iterator>
+#include <memory>
+
 #include "engine/elements.hpp"
 #include "engine/physics.hpp"
 #include "hex/hex_behaviour.hpp"
@@ -24,6 +28,24 @@ engine::Text& faceText(engine::World& world, SceneObject& tile, const char* name
     text.worldSize = height;
     text.fontSize = 1;
     return text;
+}
+
+// A padlock, pixel by pixel ('#' opaque): the fonts have no lock sign.
+engine::PicturePtr padlockPicture() {
+    static constexpr const char* kRows[] = {
+        "...######...", "..#......#..", ".##......##.", ".##......##.", ".##......##.", "############",
+        "############", "#####..#####", "#####..#####", "######.#####", "######.#####", "############",
+        "############",
+    };
+    auto picture = std::make_shared<engine::Picture>();
+    picture->width = 12;
+    picture->height = int(std::size(kRows));
+    for (const char* row : kRows)
+        for (int x = 0; x < picture->width; ++x) {
+            const std::uint8_t alpha = row[x] == '#' ? 255 : 0;
+            picture->rgba.insert(picture->rgba.end(), {255, 255, 255, alpha});
+        }
+    return picture;
 }
 
 }  // namespace
@@ -66,6 +88,17 @@ SceneObject& hexTileTemplate(engine::World& world) {
     label.object().localPosition = {};
     button.setActive(false);
     hex.beginButton = button.self();
+
+    // Over the title, towards the far edge: a locked mission's padlock.
+    auto& lock = faceText(world, tile, "LockMark", 0.16f, 0.075f).object().add<engine::Image>();
+    lock.space = engine::Space::World;
+    lock.worldSize = 0.075f;
+    lock.rect = {0, 0, 12, 13};  // only the proportions count for a world element
+    lock.picture = padlockPicture();
+    lock.scaling = engine::Scaling::Nearest;
+    lock.color = {1, 0.9f, 0.6f, 1};
+    lock.object().setActive(false);
+    hex.lockMark = lock.object().self();
     return tile;
 }
 
