@@ -32,8 +32,12 @@ inline std::string newMember() { return std::to_string(std::random_device{}()); 
 
 class SignedInLoopback : public ::testing::Test {
 protected:
+    SignedInLoopback() : server(dir) {}
+    // A demo server whose payouts go to a chain where nothing answers.
+    explicit SignedInLoopback(StoppedChain chain) : server(dir, std::move(chain)) {}
+
     ScratchDir dir;
-    DemoServer server{dir};
+    DemoServer server;
     backends::CurlHttp http;
     FakePrefs prefs;
     FakeSystem system;
