@@ -84,9 +84,10 @@ void HexBehaviour::ShowStanding(const net::mission& msn) {
         if (msn.msn_id != gm.firstMsnId) SetCountDown(kDoneText);
         return;
     }
+    // Only the padlock: the panel names the mission to do first, and a small line over a tile's
+    // mid-tone colour reads in neither black nor white.
     if (gm.firstMsnDone == 0 && msn.msn_id != gm.firstMsnId) {
         helpers::show(lockMark);
-        SetCountDown("notjoin");
         return;
     }
     const LocalDateTime now = toLocal(world().now());

@@ -40,7 +40,7 @@ TEST_F(TileStanding, EachMissionTileSaysDoneLockedOpeningOrEnded) {
         {"done", 5, 2, 1, "2026-12-24 08:00:00", "2027-01-01", "✓ 已完成", false},
         {"done, though the first mission is not", 6, 1, 0, "2026-12-24 08:00:00", "2027-01-01", "✓ 已完成", false},
         {"the first mission done is the member screen", 1, 1, 1, "", "", "", false},
-        {"locked behind the first mission", 7, 0, 0, "2026-12-24 08:00:00", "2027-01-01", "請先完成：報到", true},
+        {"locked behind the first mission", 7, 0, 0, "2026-12-24 08:00:00", "2027-01-01", "", true},
         {"the first mission itself is open", 1, 0, 0, "2026-12-24 08:00:00", "2027-01-01", "", false},
         {"not open yet", 8, 0, 1, "2026-12-24 10:00:00", "2027-01-01", "01:02:03 後開始", false},
         {"open", 9, 0, 1, "2026-12-24 08:00:00", "2027-01-01", "", false},
