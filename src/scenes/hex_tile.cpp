@@ -71,7 +71,10 @@ SceneObject& hexTileTemplate(engine::World& world) {
     title.worldWidth = 0.56f;
     hex.topicText = title.object().ref<engine::Text>();
     hex.description = faceText(world, tile, "Description", 0.f, 0.05f).object().ref<engine::Text>();
-    auto& countdown = faceText(world, tile, "CountDown", -0.12f, 0.055f);
+    // Near the face's edge, clear of the title also when texts are drawn larger; shrunk to fit
+    // where the face narrows.
+    auto& countdown = faceText(world, tile, "CountDown", -0.175f, 0.055f);
+    countdown.worldWidth = 0.4f;
     countdown.color = {1, 0.95f, 0.7f, 1};
     hex.countdown = countdown.object().ref<engine::Text>();
     hex.countDown = countdown.object().self();
