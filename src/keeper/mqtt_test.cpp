@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kNoLight = "此裝置無法使用燈光互動";
 constexpr const char* kBadAddress = "燈光伺服器位址錯誤，無法連線";
-constexpr const char* kWaitingForShow = "等待燈光秀開始…";
 constexpr const char* kUnreachable = "無法連上燈光伺服器，稍後自動重試";
 constexpr const char* kDropped = "與燈光伺服器的連線中斷，正在重新連線";
 constexpr double kHealthySeconds = 10;  // how long a connection lasts before the pauses reset

@@ -31,6 +31,8 @@ public:
     std::string clientId;                             // a new GUID at every scene start
     std::string uid;                                  // shortIdOf(clientId)
     engine::Color updateColor{0, 0, 0, 1};            // the colour last applied
+    // What txtMessage says until the show's first message.
+    static constexpr const char* kWaitingForShow = "等待燈光秀開始…";
 
     void Start() override;
     void Update() override;

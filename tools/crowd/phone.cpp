@@ -23,7 +23,6 @@ Phone::Phone(const PhoneSetup& setup, platform::System& system, backends::EventL
     world_->loadSceneNow("keeper_mqtt");
     keeper_ = world_->findBehaviour<keeper::mqttTest>();
     if (auto* child = world_->find("txtMessage")) message_ = child->get<engine::Text>();
-    if (message_) shownText_ = message_->text;  // the keeper's own waiting line, no text of the show
     slot_.phones.fetch_add(1);
 }
 
@@ -41,7 +40,8 @@ void Phone::frame(float seconds) {
     }
     if (message_ && message_->text != shownText_) {
         shownText_ = message_->text;
-        if (shownText_.empty()) return;  // the waiting line went at the show's first message
+        // The keeper's own waiting line, and its going at the show's first message, are no text of the show.
+        if (shownText_.empty() || shownText_ == keeper::mqttTest::kWaitingForShow) return;
         // The conductor's texts name the phone they are for.
         if (shownText_.find(keeper_->uid) != std::string::npos) slot_.textsRight.fetch_add(1);
         else slot_.textsWrong.fetch_add(1);
