@@ -39,7 +39,7 @@ net::triggerContent firstTriggerContent(engine::World& world) {
 
 void ArTrigger::Start() {
     const auto& settings = world().settings();
-    if (!camera_.open(world().services().camera, nullptr, settings.screenWidth, settings.screenHeight)) {
+    if (!camera_.open(world().services().camera, nullptr, settings.screenWidth, settings.screenHeight, world().holdIo())) {
         OfferContinue(kNoCamera, "no camera");
         return;
     }
@@ -197,6 +197,7 @@ void ArTrigger::StartClip() {
                                     : (world().services().system->shippedDataPath() / "clips" / video).string();
     logLine("AR: playing the clip " + address);
     clip_ = player->play(address);
+    playing_ = world().holdIo();  // the clip plays in real time
     if (auto* b = skipButton.get()) b->enabled = true;
 }
 
@@ -214,6 +215,7 @@ void ArTrigger::Update() {
             view->enabled = true;
         }
     }
+    if (state == platform::ClipState::Ended || state == platform::ClipState::Failed) playing_.release();
     if (state == platform::ClipState::Ended) {
         logLine("AR: the clip ended");
         Leave();

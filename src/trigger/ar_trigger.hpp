@@ -69,6 +69,7 @@ private:
     bool finderReady_ = false;
     engine::PicturePtr offered_;   // the frame last handed to the worker
     std::shared_ptr<platform::VideoClip> clip_;
+    engine::IoHold playing_;  // while the clip plays
     Phase phase_ = Phase::Looking;
     std::string continueReason_;
     double steadySince_ = -1;      // world time the target has been seen since, without a gap
