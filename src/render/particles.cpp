@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "render/text_block.hpp"
 
@@ -12,6 +13,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kBurstInterval = 0.9f;  // seconds between firework bursts
 constexpr int kBurstSize = 40;
 constexpr float kGravity = 0.9f;  // units per second², fireworks only
+// Stars twinkle in steps this long rather than every frame: the frames between draw the same,
+// so the window shows nothing new for them, and a board at rest costs a few frames a second.
+constexpr float kTwinkleStep = 1.f / 8;
 
 }  // namespace
 
@@ -82,14 +86,20 @@ void Particles::update(std::uint64_t emitterId, const engine::ParticleEmitter& e
                        ImDrawList& list) {
     Effect& e = effects_[emitterId];
     e.seen = true;
-    for (Particle& p : e.particles) {
-        p.age += dt;
-        if (emitter.style == engine::ParticleStyle::Fireworks) p.velocity.y += kGravity * dt;
-        p.position.x += p.velocity.x * dt;
-        p.position.y += p.velocity.y * dt;
+    if (emitter.style == engine::ParticleStyle::Stars) {
+        e.unstepped += dt;
+        dt = e.unstepped >= kTwinkleStep ? std::exchange(e.unstepped, 0.f) : 0;
     }
-    std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
-    spawn(e, emitter, dt);
+    if (dt > 0) {
+        for (Particle& p : e.particles) {
+            p.age += dt;
+            if (emitter.style == engine::ParticleStyle::Fireworks) p.velocity.y += kGravity * dt;
+            p.position.x += p.velocity.x * dt;
+            p.position.y += p.velocity.y * dt;
+        }
+        std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
+        spawn(e, emitter, dt);
+    }
     for (const Particle& p : e.particles) {
         const float fade = 1 - p.age / p.life;
         // Stars twinkle; the others fade out.

@@ -33,6 +33,7 @@ private:
         std::vector<Particle> particles;
         float spawnDebt = 0;
         float sinceBurst = 1e9f;
+        float unstepped = 0;  // seconds not yet applied to twinkling stars
         bool seen = true;
     };
     void spawn(Effect& e, const engine::ParticleEmitter& emitter, float dt);

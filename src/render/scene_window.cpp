@@ -250,7 +250,9 @@ bool SceneWindow::saveScreenshot(const std::string& path) {
 }
 
 void SceneWindow::present() {
-    if (drawn_) SDL_RenderPresent(renderer_);
+    if (!drawn_) return;
+    SDL_RenderPresent(renderer_);
+    ++presents_;
 }
 
 }  // namespace kest::render

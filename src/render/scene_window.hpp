@@ -41,6 +41,8 @@ public:
     // Shows the frame when `draw` drew one.
     void present();
     bool frameChanged() const { return drawn_; }
+    // Frames shown since the window opened.
+    std::uint64_t presents() const { return presents_; }
 
     float width() const;   // logical pixels
     float height() const;
@@ -67,6 +69,7 @@ private:
     ScenePainter painter_;
     FrameRecord lastFrame_;
     bool drawn_ = false;  // the back buffer holds this frame
+    std::uint64_t presents_ = 0;
     WindowKeys keys_;
 };
 
