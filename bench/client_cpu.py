@@ -2,7 +2,9 @@
 """Whole-process figures of the client: CPU used while it keeps asking a server that refuses
 connections (the re-send pauses), while it idles headless on the home board of the demo
 server, and CPU and peak memory of the window (software renderer, offscreen) signing in and
-showing the home board. Usage: bench/client_cpu.py BUILD_DIR [SECONDS]"""
+showing the home board, and of the window at rest on the home board once its start-up has
+settled (the tiles in, the logo's spin ended), the stars still twinkling.
+Usage: bench/client_cpu.py BUILD_DIR [SECONDS]"""
 import os
 import resource
 import subprocess
@@ -39,6 +41,34 @@ def measured(command, env):
     if status != 0:
         raise RuntimeError(f"{command[0]} ended with status {status}")
     return usage.ru_utime + usage.ru_stime, time.monotonic() - start, peak
+
+
+def cpu_ticks(pid):
+    """User and system time of a running process, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+# Seconds a fresh home board needs to come to rest: the tiles fly in, the logo's spin decays.
+SETTLE_SECONDS = 12
+
+
+def at_rest(command, env, seconds):
+    """Starts a command, lets it settle, then measures it for `seconds`: (share of a core, peak RSS
+    in KiB over the whole run)."""
+    child = subprocess.Popen([*command, "--run-for", str(SETTLE_SECONDS + seconds + 5)], env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(SETTLE_SECONDS)
+        start, ticks = time.monotonic(), cpu_ticks(child.pid)
+        time.sleep(seconds)
+        used = (cpu_ticks(child.pid) - ticks) / os.sysconf("SC_CLK_TCK")
+        share = used / (time.monotonic() - start)
+        return share, high_water_mark(child.pid)
+    finally:
+        child.kill()
+        child.wait()
 
 
 def run_client(kest, args, env, seconds):
@@ -92,6 +122,9 @@ def main():
                     env4["SDL_VIDEODRIVER"] = driver
                     cpu, wall, rss = measured([kest, "--renderer", renderer, "--run-for", str(seconds)], env4)
                     print(f"window idle, {driver}, --renderer {renderer}: {100 * cpu / wall:.1f} % of one core, "
+                          f"peak RSS {rss / 1024:.1f} MiB")
+                    share, rss = at_rest([kest, "--renderer", renderer], env4, seconds)
+                    print(f"window at rest, {driver}, --renderer {renderer}: {100 * share:.1f} % of one core, "
                           f"peak RSS {rss / 1024:.1f} MiB")
 
 
