@@ -28,6 +28,7 @@ public:
     ~Baton() {
         stopping_ = true;
         while (reconnecting_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(clientMutex_);
         client_.disconnect();
     }
 
@@ -37,7 +38,10 @@ public:
         if (!client_.isConnected() && error.empty()) error = "the conductor could not connect: " + lostReason();
         return client_.isConnected();
     }
-    bool send(const std::string& payload) { return client_.publish(options_.topic + "/action", payload, 2, false); }
+    bool send(const std::string& payload) {
+        std::lock_guard lock(clientMutex_);
+        return client_.publish(options_.topic + "/action", payload, 2, false);
+    }
     long answers() const { return answers_; }
     // Uids heard on the status topic.
     std::vector<std::string> uids() {
@@ -73,11 +77,13 @@ private:
             uids_.insert(payload);
         };
         const BrokerAddress& broker = options_.brokers.front();
+        std::lock_guard lock(clientMutex_);  // a reconnect runs beside the show's sends
         client_.connect({broker.host, broker.port, "kest-crowd-conductor", 60}, std::move(events), error);
     }
 
     const CrowdOptions& options_;
     backends::MosquittoMqtt client_;
+    std::mutex clientMutex_;  // connect, publish and disconnect come from more than one thread
     std::atomic<bool> stopping_{false};
     std::atomic<int> reconnecting_{0};
     std::atomic<long> answers_{0};
