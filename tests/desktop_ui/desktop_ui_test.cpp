@@ -19,6 +19,11 @@
 #include "scenes/scenes.hpp"
 #include "support/fake_platform.hpp"
 #include "support/gtk_leaks.hpp"
+
+// The module's GTK thread stays parked in WebKit at exit (WebKit hangs when its thread ends),
+// and LeakSanitizer's stop-the-world crashes on it in a run that loaded the real module. This
+// program leaves the leak check to the others; ASan's other checks still run.
+extern "C" int __lsan_is_turned_off() { return 1; }
 #include "support/log_capture.hpp"
 
 using namespace kest;
