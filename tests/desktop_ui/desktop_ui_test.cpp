@@ -25,6 +25,7 @@
 // program leaves the leak check to the others; ASan's other checks still run.
 extern "C" int __lsan_is_turned_off() { return 1; }
 #include "support/log_capture.hpp"
+#include "support/run_frames.hpp"
 
 using namespace kest;
 using namespace std::chrono_literals;
@@ -83,14 +84,7 @@ protected:
         gm.msnInfo->msn_content = "hello.html";
         world->loadSceneNow("WebView");
     }
-    bool runUntil(const std::function<bool()>& done) {
-        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-            world->step(1.f / 60);
-            if (done()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
+    bool runUntil(const std::function<bool()>& done) { return kest::testing::runFramesUntil(*world, done); }
     bool pageMessageShown() {
         auto* message = world->find("PageMessage");
         return message && message->activeSelf() && message->get<engine::Text>()->text == kNoWebEngine;

@@ -12,6 +12,7 @@
 #include "support/fake_facebook.hpp"
 #include "support/fake_http.hpp"
 #include "support/log_capture.hpp"
+#include "support/run_frames.hpp"
 #include "support/loopback_server.hpp"
 
 namespace kest::testing {
@@ -48,13 +49,7 @@ protected:
         outbox.reset();
     }
     bool runUntil(const std::function<bool()>& done, double limitSeconds = 30) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            world->step(1.f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return testing::runFramesUntil(*world, done, limitSeconds);
     }
     std::string text(const char* object) {
         auto* o = world->find(object);

@@ -7,12 +7,10 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "backends/curl/curl_http.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
@@ -24,6 +22,7 @@
 #include "scenes/scenes.hpp"
 #include "support/fake_prefs.hpp"
 #include "support/fake_system.hpp"
+#include "support/run_frames.hpp"
 
 namespace kest::testing {
 
@@ -95,13 +94,7 @@ protected:
 
     // Frames of 1/60 s until `done` or the limit; false at the limit.
     bool runUntil(const std::function<bool()>& done, double limitSeconds = 30) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            world->step(1.f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return testing::runFramesUntil(*world, done, limitSeconds);
     }
     std::string text(const char* object) {
         auto* o = world->find(object);
