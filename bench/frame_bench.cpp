@@ -1,6 +1,8 @@
 // Cost of one frame with the board's real tiles in flight: copies of the tile template made by
 // the navigation controller's CreateHex (six objects a tile: the tile and its five texts and
-// plates), at 100, 1,000 and 10,000 tiles. Beside it, the contact step alone against a
+// plates), at 100, 1,000 and 10,000 tiles. Every count is measured over the same frames of the
+// tiles' flight (frames 31 to 150 after they were made), so that the counts compare like with
+// like however long the library would run. Beside it, the contact step alone against a
 // reference that tests every pair, on the same objects.
 #include <benchmark/benchmark.h>
 
@@ -39,12 +41,17 @@ struct Board : testing::FakePlatform {
     }
 };
 
+constexpr int kWarmUpFrames = 30;
+constexpr int kMeasuredFrames = 120;
+
 void FrameStep(benchmark::State& state) {
     Board board(static_cast<int>(state.range(0)));
+    board.world.stepFrames(kWarmUpFrames, 1.f / 60);
     for (auto _ : state) board.world.step(1.f / 60);
     state.counters["objects"] = double(board.world.objects().size());
 }
-BENCHMARK(FrameStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameStep)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(kMeasuredFrames)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void ContactStep(benchmark::State& state) {
     Board board(static_cast<int>(state.range(0)));

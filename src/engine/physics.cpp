@@ -49,31 +49,34 @@ public:
         members_.resize(count);
         std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
         for (std::size_t i = 0; i < count; ++i) members_[fill[cellOf[i]]++] = std::uint32_t(i);
+        // The occupied cells in index order, read off the bodies in cell order.
+        for (std::uint32_t body : members_)
+            if (occupied_.empty() || occupied_.back() != cellOf[body]) occupied_.push_back(std::uint32_t(cellOf[body]));
     }
 
     // Bodies in cell order: slot s holds body bodyAt(s).
     std::uint32_t bodyAt(std::size_t slot) const { return members_[slot]; }
     std::size_t size() const { return members_.size(); }
 
-    // Calls visit(s, t) once for every pair of slots in the same or neighbouring cells.
+    // Calls visit(s, t) once for every pair of slots in the same or neighbouring cells, in the
+    // order of the cells; empty cells cost nothing.
     template <class Visit>
     void forNearPairs(Visit visit) const {
         static constexpr std::pair<int, int> neighbours[4] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-        for (int z = 0; z < height_; ++z)
-            for (int x = 0; x < width_; ++x) {
-                const std::size_t c = index(x, z);
-                const std::uint32_t first = start_[c], last = start_[c + 1];
+        for (std::uint32_t c : occupied_) {
+            const int x = int(c % std::uint32_t(width_)), z = int(c / std::uint32_t(width_));
+            const std::uint32_t first = start_[c], last = start_[c + 1];
+            for (std::uint32_t s = first; s < last; ++s)
+                for (std::uint32_t t = s + 1; t < last; ++t) visit(s, t);
+            // Each pair of neighbouring cells once: right, and the three cells of the next row.
+            for (auto [dx, dz] : neighbours) {
+                int nx = x + dx, nz = z + dz;
+                if (nx < 0 || nx >= width_ || nz >= height_) continue;
+                const std::size_t n = index(nx, nz);
                 for (std::uint32_t s = first; s < last; ++s)
-                    for (std::uint32_t t = s + 1; t < last; ++t) visit(s, t);
-                // Each pair of neighbouring cells once: right, and the three cells of the next row.
-                for (auto [dx, dz] : neighbours) {
-                    int nx = x + dx, nz = z + dz;
-                    if (nx < 0 || nx >= width_ || nz >= height_) continue;
-                    const std::size_t n = index(nx, nz);
-                    for (std::uint32_t s = first; s < last; ++s)
-                        for (std::uint32_t t = start_[n]; t < start_[n + 1]; ++t) visit(s, t);
-                }
+                    for (std::uint32_t t = start_[n]; t < start_[n + 1]; ++t) visit(s, t);
             }
+        }
     }
 
 private:
@@ -85,6 +88,7 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint32_t> start_;
     std::vector<std::uint32_t> members_;
+    std::vector<std::uint32_t> occupied_;
 };
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -92,7 +96,10 @@ bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && 
 }  // namespace
 
 void Physics::step(World& world, float dt) {
-    entries_.clear();
+    // What the pair test reads is copied while the collider and body are in cache: the later
+    // passes read these dense arrays only.
+    objects_.clear();
+    shapes_.clear();
     float maxRadius = 0;
     for (SceneObject* o : world.physicalObjects()) {
         Collider* c = o->collider();
@@ -101,29 +108,23 @@ void Physics::step(World& world, float dt) {
         if (body && !body->kinematic && body->velocity.sqrMagnitude() > 0) o->translate(body->velocity * dt);
         Vec3 position = o->position();
         if (!finite(position)) continue;  // no place on the grid, so it touches nothing
-        entries_.push_back({o, c, body, position});
+        objects_.push_back(o);
+        shapes_.push_back({position.x, position.y, position.z, c->radius, c->halfHeight, body && !body->kinematic, o->id()});
         maxRadius = std::max(maxRadius, c->radius);
     }
 
-    const Grid grid(entries_.size(), std::max(2 * maxRadius, 1e-3f), [&](std::size_t i) { return entries_[i].position; });
-    // What the pair test reads, packed in cell order so that neighbours lie close in memory.
-    struct Packed {
-        float x, y, z, radius, halfHeight;
-        bool moves;
-        std::uint64_t id;
-    };
-    std::vector<Packed> packed(grid.size());
-    for (std::size_t s = 0; s < packed.size(); ++s) {
-        const Entry& e = entries_[grid.bodyAt(s)];
-        packed[s] = {e.position.x, e.position.y, e.position.z, e.collider->radius, e.collider->halfHeight,
-                     e.body && !e.body->kinematic, e.object->id()};
-    }
+    const Grid grid(shapes_.size(), std::max(2 * maxRadius, 1e-3f),
+                    [&](std::size_t i) { return Vec3{shapes_[i].x, shapes_[i].y, shapes_[i].z}; });
+    // The same, in cell order, so that neighbours lie close in memory.
+    packed_.resize(grid.size());
+    for (std::size_t s = 0; s < packed_.size(); ++s) packed_[s] = shapes_[grid.bodyAt(s)];
+    const std::vector<Shape>& packed = packed_;
 
     std::vector<std::uint64_t> now;
     std::vector<std::pair<std::size_t, std::size_t>> started;
     grid.forNearPairs([&](std::size_t s, std::size_t t) {
-        const Packed& a = packed[s];
-        const Packed& b = packed[t];
+        const Shape& a = packed[s];
+        const Shape& b = packed[t];
         if (!a.moves && !b.moves) return;
         float ddx = a.x - b.x, ddz = a.z - b.z;
         float reach = a.radius + b.radius;
@@ -145,8 +146,8 @@ void Physics::step(World& world, float dt) {
     // Report in the order of the world's objects, whatever order the grid found them in.
     std::sort(started.begin(), started.end());
     for (auto [i, j] : started) {
-        SceneObject* a = entries_[i].object;
-        SceneObject* b = entries_[j].object;
+        SceneObject* a = objects_[i];
+        SceneObject* b = objects_[j];
         auto refA = a->self(), refB = b->self();
         for (std::size_t k = 0; refA && refB && k < a->behaviours().size(); ++k)
             if (a->behaviours()[k]->enabled) a->behaviours()[k]->OnContact(*b);

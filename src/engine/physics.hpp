@@ -32,13 +32,15 @@ public:
     void step(World& world, float dt);
 
 private:
-    struct Entry {
-        SceneObject* object;
-        Collider* collider;
-        Body* body;
-        Vec3 position;
+    // What the pair test reads of one collider.
+    struct Shape {
+        float x, y, z, radius, halfHeight;
+        bool moves;  // a body that is not kinematic
+        std::uint64_t id;
     };
-    std::vector<Entry> entries_;
+    std::vector<SceneObject*> objects_;  // this step's colliders, in the world's order
+    std::vector<Shape> shapes_;          // of objects_, in the same order
+    std::vector<Shape> packed_;          // the same in grid-cell order
     std::unordered_set<std::uint64_t> touching_;  // pairs of object ids (ordered, packed)
     std::unordered_set<std::uint64_t> nowTouching_;
 };
