@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -77,5 +78,72 @@ TEST(Contacts, GridAgreesWithTestingEveryPair) {
         }
         std::set<std::string> found(bodies[i]->with.begin(), bodies[i]->with.end());
         EXPECT_EQ(found, expected) << "body " << i;
+    }
+}
+
+// Layouts where a grid that walks only its occupied cells could miss or repeat a pair: a single
+// column or row, cells left empty between groups, bodies on cell borders and in diagonal
+// neighbours, one crowded cell, mixed radii and kinematic bodies among moving ones. Each is
+// checked against testing every pair, over two steps (a pair that stays touching is told once).
+TEST(Contacts, OccupiedCellsFindEveryPairOnce) {
+    struct Spot {
+        Vec3 at;
+        float radius = 0.25f;
+        bool kinematic = false;
+    };
+    auto line = [](Vec3 step, int count) {
+        std::vector<Spot> spots;
+        for (int i = 0; i < count; ++i) spots.push_back({{step.x * float(i), 0, step.z * float(i)}});
+        return spots;
+    };
+    auto cluster = [](std::vector<Spot> spots, Vec3 at) {
+        for (float dx : {0.f, 0.4f, 0.8f})
+            for (float dz : {0.f, 0.4f, 0.8f}) spots.push_back({{at.x + dx, 0, at.z + dz}});
+        return spots;
+    };
+    const struct {
+        const char* name;
+        std::vector<Spot> spots;
+    } layouts[] = {
+        {"one column", line({0, 0, 0.45f}, 12)},
+        {"one row", line({0.45f, 0, 0}, 12)},
+        {"two groups, empty cells between", cluster(cluster({}, {0, 0, 0}), {9, 0, 7})},
+        // Cells are 0.5 wide from the lowest x and z: four bodies around the corner of four cells,
+        // and one on the far edge of the box.
+        {"cell borders and diagonals",
+         {{{0, 0, 0}}, {{0.49f, 0, 0.49f}}, {{0.51f, 0, 0.49f}}, {{0.49f, 0, 0.51f}}, {{0.51f, 0, 0.51f}},
+          {{0.5f, 0, 1.f}}, {{1.f, 0, 0.5f}}, {{2.f, 0, 2.f}}, {{1.6f, 0, 2.f}}}},
+        {"one crowded cell", line({0.01f, 0, 0.01f}, 10)},
+        {"mixed radii", {{{0, 0, 0}, 1.f}, {{1.2f, 0, 0}}, {{0, 0, 1.3f}}, {{-1.2f, 0, -0.3f}}, {{3, 0, 3}}, {{3.3f, 0, 3}, 0.1f}}},
+        {"kinematic among moving",
+         {{{0, 0, 0}, 0.25f, true}, {{0.1f, 0, 0}, 0.25f, true}, {{0.3f, 0, 0}}, {{0.6f, 0, 0}, 0.25f, true}, {{0.6f, 0, 0.4f}}}},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        World world;
+        std::vector<Touches*> bodies;
+        for (std::size_t i = 0; i < layout.spots.size(); ++i) {
+            const Spot& s = layout.spots[i];
+            Touches& t = body(world, ("b" + std::to_string(i)).c_str(), s.at, s.kinematic);
+            t.object().get<Collider>()->radius = s.radius;
+            bodies.push_back(&t);
+        }
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < layout.spots.size(); ++i)
+            for (std::size_t j = 0; j < layout.spots.size(); ++j) {
+                const Spot& a = layout.spots[i];
+                const Spot& b = layout.spots[j];
+                float dx = a.at.x - b.at.x, dz = a.at.z - b.at.z, reach = a.radius + b.radius;
+                if (i != j && !(a.kinematic && b.kinematic) && dx * dx + dz * dz < reach * reach)
+                    expected.push_back("b" + std::to_string(i) + "-b" + std::to_string(j));
+            }
+        world.stepFrames(2);
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            for (const std::string& other : bodies[i]->with) found.push_back("b" + std::to_string(i) + "-" + other);
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(found, expected);
     }
 }
