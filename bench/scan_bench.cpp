@@ -1,14 +1,22 @@
-// The camera scanning step against a bare ZXing-cpp call on the same frames (1280×720 and
-// 1920×1080, a code of 300 pixels in a noisy scene, and a frame without a
-// code), and a whole frame of the QR trigger screen while it scans (decode and logic) against
-// the 16.7 ms frame budget.
+// The camera scanning loop against a bare ZXing-cpp call on the same frames (1280×720 and
+// 1920×1080, a code of 300 pixels in a noisy scene, and a frame without a code):
+// - ScanStep: a new frame through the whole loop, from the scanning pass through the decode on
+//   the frame worker to the text handed back, against BareZxing;
+// - ScanningFrame: the frame thread's time of a whole frame of the QR trigger screen while it
+//   scans, paced at 60 Hz with a 30 fps camera, against the 16.7 ms frame budget; its counters
+//   say how many new frames there were and how many were decoded;
+// - CodeToWelcome: from a code entering the view of a 30 fps camera to the screen's welcome,
+//   frames paced at 60 Hz, against one camera frame plus one decode.
 #include <benchmark/benchmark.h>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/zxing/zxing_qr.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
@@ -19,6 +27,7 @@
 namespace {
 
 using namespace kest;
+using Clock = std::chrono::steady_clock;
 
 platform::CameraFrame sceneFrame(int width, int height, bool withCode) {
     platform::CameraFrame f;
@@ -38,14 +47,48 @@ platform::CameraFrame sceneFrame(int width, int height, bool withCode) {
     return f;
 }
 
-// Hands the same frame to the scanner again and again, as a camera delivering a still scene.
-struct StillCamera : platform::Camera {
-    platform::CameraFrame frame;
+// ZXing that counts the decodes it finished, for a benchmark that waits for one.
+struct CountingQr : backends::ZxingQr {
+    std::atomic<int> finished{0};
+    std::optional<std::string> decode(const std::uint8_t* rgba, int width, int height) override {
+        auto out = ZxingQr::decode(rgba, width, height);
+        ++finished;
+        return out;
+    }
+};
+
+// A camera that hands over the frame the benchmark put in front of it, once: a real camera
+// moves its frame out, so the copy stays out of the frame thread's time.
+struct OneFrame : platform::Camera {
+    std::optional<platform::CameraFrame> next;
+    std::uint64_t delivered = 0;
     std::vector<platform::CameraDevice> devices() override { return {{"back", false}}; }
     bool start(const std::string&, int, int) override { return true; }
     void stop() override {}
     bool isPlaying() const override { return true; }
-    std::optional<platform::CameraFrame> takeFrame() override { return frame; }
+    std::optional<platform::CameraFrame> takeFrame() override {
+        if (next) next->sequence = ++delivered;
+        return std::exchange(next, std::nullopt);
+    }
+};
+
+// A camera at 30 frames a second of real time, whose frames show the code from `codeFrom` on.
+struct ClockedCamera : platform::Camera {
+    platform::CameraFrame without, with;
+    Clock::time_point began = Clock::now(), codeFrom = Clock::time_point::max();
+    std::int64_t last = -1;
+    static constexpr double kFps = 30;
+    std::vector<platform::CameraDevice> devices() override { return {{"back", false}}; }
+    bool start(const std::string&, int, int) override { return true; }
+    void stop() override {}
+    bool isPlaying() const override { return true; }
+    std::optional<platform::CameraFrame> takeFrame() override {
+        auto n = std::int64_t(std::chrono::duration<double>(Clock::now() - began).count() * kFps);
+        if (n == last) return std::nullopt;
+        last = n;
+        auto shotAt = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / kFps));
+        return shotAt >= codeFrom ? with : without;
+    }
 };
 
 void BareZxing(benchmark::State& state) {
@@ -61,67 +104,127 @@ void BareZxing(benchmark::State& state) {
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
 
-// A camera that hands over the frame the benchmark put in front of it, once.
-struct OneFrame : platform::Camera {
-    std::optional<platform::CameraFrame> next;
-    std::vector<platform::CameraDevice> devices() override { return {{"back", false}}; }
-    bool start(const std::string&, int, int) override { return true; }
-    void stop() override {}
-    bool isPlaying() const override { return true; }
-    std::optional<platform::CameraFrame> takeFrame() override { return std::exchange(next, std::nullopt); }
-};
-
-// One scanning step on a fresh frame each pass; the frame's copy (the camera's work, done on
-// its own thread) is left out of the timing.
 void ScanStep(benchmark::State& state) {
     setLogSink([](std::string_view, bool) {});
-    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+    const bool withCode = state.range(2) != 0;
+    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), withCode);
     OneFrame feed;
-    backends::ZxingQr qr;
+    CountingQr qr;
+    backends::ThreadFrameWorker worker;
+    engine::World world{engine::Services{.camera = &feed, .qr = &qr, .frameWorker = &worker}};
     trigger::CameraScanner scanner;
-    scanner.open(&feed, &qr, 540, 960);
+    scanner.open(world, 540, 960);
     engine::RawImage preview;
     int found = 0;
-    auto onText = [&](const std::string&) { ++found; };
+    auto pass = [&] {
+        world.step(1.f / 60);
+        scanner.scanStep(&preview, [&](const std::string&) { ++found; });
+    };
     for (auto _ : state) {
         state.PauseTiming();
         feed.next = frame;
+        const int decoded = qr.finished, before = found;
         state.ResumeTiming();
-        scanner.scanStep(&preview, onText);
+        pass();
+        while (qr.finished == decoded) std::this_thread::yield();
+        if (withCode)
+            while (found == before) pass();
     }
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
 
-// A whole frame of the matching screen shown a code that is not its own: it decodes, logs
-// " Not Matching!" and scans on.
+// The matching screen for "KEST-DEMO-0003" with a stored member, on the real worker.
+struct Screen : testing::FakePlatform {
+    platform::Camera& camera;
+    CountingQr reader;
+    backends::ThreadFrameWorker worker;
+    engine::World world;
+    explicit Screen(platform::Camera& c)
+        : camera(c), world([this] {
+              auto s = services();
+              s.camera = &camera;
+              s.qr = &reader;
+              s.frameWorker = &worker;
+              return s;
+          }(), settings()) {
+        prefs.values["COOKIE"] = "laravel_session=bench";
+        prefs.values["mbrInfo"] = R"({"actId":1,"msnId":1,"isSuccess":true,"msg":"","data":{"username":"王小華","group":"藍隊"}})";
+        auto& gm = flow::GameManager::Instance(world);
+        world.step(1.f / 60);
+        auto& msn = gm.msnInfo.emplace();
+        msn.trigger.push_back(
+            {.and_triggers = {{.tgr_type = "qrcode", .tgr_content = {.content = "KEST-DEMO-0003", .type = "matching"}}}});
+        world.registerScene("trigger_qr_match", scenes::buildTriggerQrScene);
+        world.registerScene("keeper_question", [](engine::World&) {});
+        open();
+    }
+    void open() {
+        world.loadSceneNow("trigger_qr_match");
+        world.step(1.f / 60);
+    }
+    bool welcomed() { return world.find("MsgText")->get<engine::Text>()->text.starts_with("歡迎您"); }
+};
+
+constexpr auto kTick = std::chrono::microseconds(16667);
+
+// The frame thread's share: a new frame every other frame, each decoded on the worker meanwhile;
+// the screen sees a code that is not its own, so it scans on.
 void ScanningFrame(benchmark::State& state) {
     setLogSink([](std::string_view, bool) {});
-    struct Screen : testing::FakePlatform {
-        StillCamera camera;
-        backends::ZxingQr qr;
-        engine::World world{[this] {
-            auto s = services();
-            s.camera = &camera;
-            s.qr = &qr;
-            return s;
-        }(), settings()};
-    } screen;
-    screen.camera.frame = sceneFrame(int(state.range(0)), int(state.range(1)), true);
-    screen.prefs.values["COOKIE"] = "laravel_session=bench";
-    auto& gm = flow::GameManager::Instance(screen.world);
-    screen.world.step(1.f / 60);
-    auto& msn = gm.msnInfo.emplace();
-    msn.trigger.push_back({.and_triggers = {{.tgr_type = "qrcode", .tgr_content = {.content = "OTHER", .type = "matching"}}}});
-    screen.world.registerScene("trigger_qr_match", scenes::buildTriggerQrScene);
-    screen.world.loadSceneNow("trigger_qr_match");
-    screen.world.step(1.f / 60);
-    for (auto _ : state) screen.world.step(1.f / 60);
+    OneFrame feed;
+    Screen screen(feed);
+    auto& msn = *flow::GameManager::Instance(screen.world).msnInfo;
+    msn.trigger[0].and_triggers[0].tgr_content.content = "OTHER";
+    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), true);
+    std::int64_t given = 0, i = 0;
+    auto due = Clock::now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        due += kTick;
+        std::this_thread::sleep_until(due);
+        if (i++ % 2 == 0) {
+            feed.next = frame;
+            ++given;
+        }
+        state.ResumeTiming();
+        screen.world.step(1.f / 60);
+    }
     state.counters["budget_ms"] = 1000.0 / 60;
+    state.counters["new_frames"] = double(given);
+    state.counters["decodes"] = double(screen.reader.finished);
+}
+
+void CodeToWelcome(benchmark::State& state) {
+    setLogSink([](std::string_view, bool) {});
+    ClockedCamera camera;
+    camera.without = sceneFrame(int(state.range(0)), int(state.range(1)), false);
+    camera.with = sceneFrame(int(state.range(0)), int(state.range(1)), true);
+    Screen screen(camera);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> phase(0, 33333);
+    double worst = 0;
+    for (auto _ : state) {
+        screen.open();
+        camera.codeFrom = Clock::now() + std::chrono::milliseconds(100) + std::chrono::microseconds(phase(random));
+        auto due = Clock::now();
+        while (!screen.welcomed()) {
+            due += kTick;
+            std::this_thread::sleep_until(due);
+            screen.world.step(1.f / 60);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - camera.codeFrom).count();
+        worst = std::max(worst, seconds * 1e3);
+        state.SetIterationTime(seconds);
+        camera.codeFrom = Clock::time_point::max();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["camera_frame_ms"] = 1000.0 / ClockedCamera::kFps;
 }
 
 #define SIZES(withCode) ->Args({1280, 720, withCode})->Args({1920, 1080, withCode})
 BENCHMARK(BareZxing) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanStep) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanningFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanningFrame)->Args({1280, 720})->Args({1920, 1080})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(CodeToWelcome)->Args({1280, 720})->Args({1920, 1080})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

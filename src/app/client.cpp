@@ -1,6 +1,7 @@
 #include "app/client.hpp"
 
 #include "backends/camera/picture_camera.hpp"
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/camera/v4l2_camera.hpp"
 #include "backends/camera_plugin/desktop_camera_plugin.hpp"
 #include "backends/curl/curl_http.hpp"
@@ -64,6 +65,7 @@ Client::Client(const AppSettings& settings) {
     ethereum_ = std::make_unique<backends::EthClient>(*ethereumHttp_);
     camera_ = openCamera(settings);
     qr_ = std::make_unique<backends::ZxingQr>();
+    frameWorker_ = std::make_unique<backends::ThreadFrameWorker>();
     desktopUi_ = std::make_unique<backends::DesktopUi>(backends::DesktopUi::Options{.module = settings.desktopUiModule});
     webView_ = std::make_unique<backends::DesktopWebView>(*desktopUi_);
     pictureDecoder_ = std::make_unique<backends::BackgroundPictureDecoder>();
@@ -76,6 +78,7 @@ Client::Client(const AppSettings& settings) {
     engine::Services services;
     services.camera = camera_.get();
     services.qr = qr_.get();
+    services.frameWorker = frameWorker_.get();
     services.http = http_.get();
     services.ethereum = ethereum_.get();
     services.prefs = prefs_.get();

@@ -41,6 +41,7 @@ private:
     std::unique_ptr<platform::Push> push_;
     std::unique_ptr<platform::Camera> camera_;
     std::unique_ptr<platform::Qr> qr_;
+    std::unique_ptr<platform::FrameWorker> frameWorker_;  // after the reader, so that it stops first
     std::unique_ptr<platform::PictureDecoder> pictureDecoder_;
     std::unique_ptr<platform::ImageMatching> imageMatching_;
     std::unique_ptr<platform::VideoPlayer> videoPlayer_;

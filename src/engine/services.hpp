@@ -18,6 +18,7 @@ class NativeBridge;
 class PictureDecoder;
 class ImageMatching;
 class VideoPlayer;
+class FrameWorker;
 class OutboxStore;
 }  // namespace kest::platform
 
@@ -55,6 +56,7 @@ struct Services {
     platform::OutboxStore* outbox = nullptr;             // the writes, durable
     platform::ImageMatching* imageMatching = nullptr;    // finding a target picture in frames
     platform::VideoPlayer* videoPlayer = nullptr;        // clips with sound
+    platform::FrameWorker* frameWorker = nullptr;        // the scanning loop's decodes
 };
 
 }  // namespace kest::engine

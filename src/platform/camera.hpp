@@ -19,6 +19,9 @@ struct CameraFrame {
     int rotationDegrees = 0;   // clockwise turn that makes the picture upright
     bool mirrored = false;
     std::vector<std::uint8_t> rgba;
+    // Counts the frames the camera delivered, from 1; a reader that sees the number grow has
+    // a new frame, and one that sees it jump has missed frames.
+    std::uint64_t sequence = 0;
 };
 
 class Camera {

@@ -43,8 +43,7 @@ std::string undecidedText(PaymentWait wait, const std::string& giftName) {
 void RedeemHandler::Start() {
     payment_ = object().start(Resume());
     const auto& settings = world().settings();
-    camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
-                                   settings.screenHeight, world().holdIo());
+    camAvailable = camTexture.open(world(), settings.screenWidth, settings.screenHeight);
     if (!camAvailable) return;
     const std::string address = walletAddress(world());
     logLine("wallet address: " + address);

@@ -39,7 +39,7 @@ net::triggerContent firstTriggerContent(engine::World& world) {
 
 void ArTrigger::Start() {
     const auto& settings = world().settings();
-    if (!camera_.open(world().services().camera, nullptr, settings.screenWidth, settings.screenHeight, world().holdIo())) {
+    if (!camera_.open(world(), settings.screenWidth, settings.screenHeight)) {
         OfferContinue(kNoCamera, "no camera");
         return;
     }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/log.hpp"
+#include "engine/world.hpp"
 
 namespace kest::trigger {
 
@@ -12,8 +13,8 @@ std::optional<platform::CameraDevice> chooseCamera(const std::vector<platform::C
     return back ? back : front;
 }
 
-bool CameraScanner::open(platform::Camera* camera, platform::Qr* qr, int requestedWidth, int requestedHeight,
-                         engine::IoHold feed) {
+bool CameraScanner::open(engine::World& world, int requestedWidth, int requestedHeight) {
+    platform::Camera* camera = world.services().camera;
     std::vector<platform::CameraDevice> devices = camera ? camera->devices() : std::vector<platform::CameraDevice>{};
     if (devices.empty()) {
         logLine("No camera detected");
@@ -24,20 +25,29 @@ bool CameraScanner::open(platform::Camera* camera, platform::Qr* qr, int request
         logLine("Unable to find back camera");
         return false;
     }
+    world_ = &world;
     camera_ = camera;
-    qr_ = qr;
+    qr_ = world.services().qr;
+    worker_ = world.services().frameWorker;
+    poster_ = world.poster();
+    if (!inbox_) inbox_ = std::make_shared<Inbox>();
     available_ = true;
-    feed_ = std::move(feed);
+    feed_ = world.holdIo();
     return true;
 }
 
 void CameraScanner::stop() {
     if (camera_) camera_->stop();
     feed_.release();
+    if (inbox_) {
+        ++inbox_->generation;
+        inbox_->found.clear();
+    }
 }
 
 void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onText) {
     if (!available_) return;
+    bool fresh = false;
     if (std::optional<platform::CameraFrame> newest = camera_->takeFrame()) {
         if (newest->width > 0 && newest->height > 0 &&
             newest->rgba.size() >= std::size_t(newest->width) * std::size_t(newest->height) * 4) {
@@ -48,6 +58,8 @@ void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onTex
             frame_ = std::move(picture);
             rotation_ = newest->rotationDegrees;
             mirrored_ = newest->mirrored;
+            sequence_ = newest->sequence;
+            fresh = true;
         } else {
             logError("camera: a frame of " + std::to_string(newest->width) + "x" + std::to_string(newest->height) +
                      " with " + std::to_string(newest->rgba.size()) + " bytes is dropped");
@@ -61,15 +73,41 @@ void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onTex
         preview->picture = frame_;
         preview->enabled = true;
     }
-    if (!qr_) return;
+    if (fresh && onText && qr_ && worker_) decodeOnWorker(world_->holdIo());
+    if (inbox_->found.empty()) return;
+    Found found = std::move(inbox_->found.front());
+    inbox_->found.pop_front();
+    if (!found.error.empty()) {
+        logError(found.error);
+        return;
+    }
     try {
-        // Held here so that a handler that stops the scanner cannot free the pixels under it.
-        engine::PicturePtr current = frame_;
-        if (std::optional<std::string> text = qr_->decode(current->rgba.data(), current->width, current->height))
-            onText(*text);
+        onText(*found.text);
     } catch (const std::exception& e) {
         logError(e.what());
     }
+}
+
+void CameraScanner::decodeOnWorker(engine::IoHold decoding) {
+    // The job holds the frame, so a handler that stops the scanner cannot free the pixels
+    // under the decoder; the frame is never written after it was made. The hold goes with the
+    // job: a job replaced before it ran, one that found nothing and a text dropped by stop()
+    // let it go as they are destroyed.
+    worker_->submit([qr = qr_, frame = engine::PicturePtr(frame_), post = poster_,
+                     inbox = std::weak_ptr<Inbox>(inbox_), generation = inbox_->generation,
+                     decoding = std::move(decoding)]() mutable {
+        Found found{.decoding = std::move(decoding)};
+        try {
+            found.text = qr->decode(frame->rgba.data(), frame->width, frame->height);
+        } catch (const std::exception& e) {
+            found.error = e.what();
+        }
+        if (!found.text && found.error.empty()) return;
+        post([inbox, generation, found = std::move(found)]() mutable {
+            auto in = inbox.lock();
+            if (in && in->generation == generation) in->found.push_back(std::move(found));
+        });
+    });
 }
 
 }  // namespace kest::trigger

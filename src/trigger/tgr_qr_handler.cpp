@@ -49,8 +49,7 @@ std::string welcomeText(const net::MemberInfo& member) {
 
 void TgrQRHandler::Start() {
     const auto& settings = world().settings();
-    camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
-                                   settings.screenHeight, world().holdIo());
+    camAvailable = camTexture.open(world(), settings.screenWidth, settings.screenHeight);
 }
 
 void TgrQRHandler::OnDestroy() {
@@ -167,8 +166,7 @@ void TgrQRHandler::ScanAgain(const std::string& tag, std::string message) {
     unansweredSeenAt_ = world().time();
     object().start(ShowMessage(std::move(message), 0, 2));
     const auto& settings = world().settings();
-    camAvailable = camTexture.open(world().services().camera, world().services().qr, settings.screenWidth,
-                                   settings.screenHeight, world().holdIo());
+    camAvailable = camTexture.open(world(), settings.screenWidth, settings.screenHeight);
     flag = true;
 }
 

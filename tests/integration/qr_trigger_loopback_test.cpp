@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/zxing/zxing_qr.hpp"
 #include "loopback_world.hpp"
 #include "support/fake_devices.hpp"
@@ -18,6 +19,7 @@ namespace {
 class QrTriggerLoopback : public SignedInLoopback {
 protected:
     backends::ZxingQr qr;
+    backends::ThreadFrameWorker decodes;  // after the reader, so that it stops first
     FakeCamera camera;
     LogCapture log;
     flow::GameManager* gm = nullptr;
@@ -25,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(signIn("10003"));
         camera.deviceList = {{"webcam", true}};
-        startClient({.camera = &camera, .qr = &qr});
+        startClient({.camera = &camera, .qr = &qr, .frameWorker = &decodes});
         // Also the member's record in the activity, stored in "mbrInfo" (empty for a new member).
         ASSERT_TRUE(openActivity(1, [&] { return gameManager().firstMsnId == 1 && gameManager().svrMbrInfo; }));
         gm = &gameManager();

@@ -12,6 +12,7 @@
 #include "backends/camera/picture_camera.hpp"
 #include "backends/eth/bytes.hpp"
 #include "backends/eth/eth_client.hpp"
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/zxing/zxing_qr.hpp"
 #include "chain/chain_proxy.hpp"
 #include "loopback_world.hpp"
@@ -53,10 +54,11 @@ protected:
     backends::EthClient ethereum{chainHttp};
     backends::PictureCamera camera{{.source = KEST_SOURCE_DIR "/tools/demo/qr/gift-tea.png", .framesPerSecond = 10}};
     backends::ZxingQr qr;
+    backends::ThreadFrameWorker decodes;  // after the reader, so that it stops first
 
     void SetUp() override {
         ASSERT_TRUE(signIn(newMember()));
-        startClient({.camera = &camera, .qr = &qr, .ethereum = &ethereum});
+        startClient({.camera = &camera, .qr = &qr, .ethereum = &ethereum, .frameWorker = &decodes});
     }
 
     void finishCheckIn() {

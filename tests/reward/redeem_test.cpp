@@ -38,12 +38,12 @@ protected:
         world.step(1.f / 60);
         return *world.find("RedeemHandler")->get<reward::RedeemHandler>();
     }
-    // Shows the camera a code for one frame.
+    // Shows the camera a code for one frame, and steps the frame in which its decode comes back.
     void show(const std::string& code) {
         qr.codes[9] = code;
         platform::CameraFrame frame{.width = 2, .height = 2, .rgba = std::vector<std::uint8_t>(16, 9)};
         camera.frames.push_back(frame);
-        world.step(1.f / 60);
+        world.stepFrames(2);
     }
     void balanceIs(const std::string& balance) {
         answer("getBalance", FakeHttp::ok(R"({"retCode":0,"response":"ok","data":{"balance":")" + balance + "\"}}"));

@@ -1,6 +1,7 @@
 #pragma once
-// Fakes of the camera, QR, Ethereum, MQTT, web view and native bridge services.
+// Fakes of the camera, its frame worker, QR, Ethereum, MQTT, web view and native bridge services.
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/camera.hpp"
+#include "platform/frame_worker.hpp"
 #include "platform/ethereum.hpp"
 #include "platform/mqtt.hpp"
 #include "platform/native_bridge.hpp"
@@ -35,14 +37,34 @@ public:
         if (frames.empty()) return std::nullopt;
         auto f = std::move(frames.front());
         frames.pop_front();
+        f.sequence = ++delivered;
         return f;
     }
     std::vector<platform::CameraDevice> deviceList;
-    std::deque<platform::CameraFrame> frames;
+    std::deque<platform::CameraFrame> frames;  // handed out one a takeFrame(), numbered
+    int delivered = 0;
     std::string started;
     int requestedWidth = 0, requestedHeight = 0;
     bool playing = false;
     bool permission = true;
+};
+
+// Runs each job at once on the caller's thread; the world still hands its result over in the
+// next frame, as it does a real worker's. Told to wait (runAtOnce = false), it keeps the job
+// until runWaiting(), a newer job replacing a waiting one as on the real worker.
+class FakeFrameWorker : public platform::FrameWorker {
+public:
+    void submit(std::function<void()> job) override {
+        ++jobs;
+        waiting = std::move(job);
+        if (runAtOnce) runWaiting();
+    }
+    void runWaiting() {
+        if (auto job = std::exchange(waiting, nullptr)) job();
+    }
+    bool runAtOnce = true;
+    std::function<void()> waiting;
+    int jobs = 0;
 };
 
 // Decodes a frame whose first pixel's red value indexes `codes`; encodes by recording.

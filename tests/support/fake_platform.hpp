@@ -21,6 +21,7 @@ struct FakePlatform {
     FakePush push;
     FakeCamera camera;  // lists no device unless a test gives it some
     FakeQr qr;
+    FakeFrameWorker frameWorker;
     FakeEthereum ethereum;
     FakePictureDecoder pictures;
     FakeOutbox outbox;
@@ -28,7 +29,8 @@ struct FakePlatform {
     engine::Services services() {
         return engine::Services{.http = &http, .prefs = &prefs, .system = &system, .facebook = &facebook, .push = &push,
                                 .camera = &camera, .qr = &qr, .ethereum = &ethereum,
-                                .pictureDecoder = &pictures, .outbox = &outbox};
+                                .pictureDecoder = &pictures, .outbox = &outbox,
+                                .frameWorker = &frameWorker};
     }
     static engine::Settings settings() {
         return engine::Settings{.server = "http://s/", .facebookAppId = "app-1", .pushAppId = "push-1",

@@ -50,14 +50,15 @@ protected:
         world.step(1.f / 60);
         return *world.findBehaviour<TgrQRHandler>();
     }
-    // Shows the camera a frame in which the reader finds `text`; an empty text, no code.
+    // Shows the camera a frame in which the reader finds `text` (an empty text, no code), and
+    // steps the frame in which its decode comes back.
     void show(const std::string& text) {
         std::uint8_t key = text.empty() ? 0 : std::uint8_t(qr.codes.size() + 1);
         if (!text.empty()) qr.codes[key] = text;
         platform::CameraFrame f{.width = 2, .height = 2, .rgba = std::vector<std::uint8_t>(16, 0)};
         f.rgba[0] = key;
         camera.frames.push_back(f);
-        world.step(1.f / 60);
+        world.stepFrames(2);
     }
     engine::Text& message() { return *world.find("MsgText")->get<engine::Text>(); }
     int loginsOpened() const { return int(std::count(loaded.begin(), loaded.end(), "login")); }

@@ -141,7 +141,10 @@ void PictureCamera::run() {
                 frame->rgba = picture->rgba;
             }
             lock.lock();
-            if (frame && playing_) latest_ = std::move(frame);
+            if (frame && playing_) {
+                frame->sequence = ++delivered_;
+                latest_ = std::move(frame);
+            }
         }
         due = std::max(due + period, std::chrono::steady_clock::now() - period);
     }

@@ -56,6 +56,7 @@ private:
     bool playing_ = false;
     bool quitting_ = false;
     std::optional<platform::CameraFrame> latest_;
+    std::uint64_t delivered_ = 0;  // frames handed to latest_, for their sequence numbers
     std::map<std::filesystem::path, engine::PicturePtr> cache_;  // worker thread only
     std::thread worker_;
 };

@@ -101,6 +101,7 @@ std::string V4l2Camera::stream(int fd, int width, int height) {
 
 std::string V4l2Camera::publishFrames(int fd, Converter& convert, const Formats& formats, const MappedBuffers& buffers) {
     std::vector<unsigned char> rgb(std::size_t(formats.width()) * formats.height() * 3);
+    std::uint64_t delivered = 0;
     while (!stopRequested_) {
         pollfd p{fd, POLLIN, 0};
         int ready = ::poll(&p, 1, 100);
@@ -118,6 +119,7 @@ std::string V4l2Camera::publishFrames(int fd, Converter& convert, const Formats&
         xioctl(fd, VIDIOC_QBUF, &b);
         if (!whole) continue;  // a damaged frame: the next one follows
         auto frame = widenToRgba(rgb, formats.width(), formats.height());
+        frame.sequence = ++delivered;
         std::lock_guard lock(mutex_);
         latest_ = std::move(frame);
     }
