@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/gstreamer/gst_video_player.hpp"
 #include "backends/opencv/orb_matching.hpp"
 #include "engine/log.hpp"
@@ -57,10 +58,12 @@ void TriggerFrame(benchmark::State& state) {
     struct Screen : testing::FakePlatform {
         StillCamera camera;
         backends::OrbMatching matching;
+        backends::ThreadFrameWorker worker;
         engine::World world{[this] {
             auto s = services();
             s.camera = &camera;
             s.imageMatching = &matching;
+            s.frameWorker = &worker;
             return s;
         }(), settings()};
     } screen;

@@ -41,9 +41,10 @@ private:
     std::unique_ptr<platform::Push> push_;
     std::unique_ptr<platform::Camera> camera_;
     std::unique_ptr<platform::Qr> qr_;
-    std::unique_ptr<platform::FrameWorker> frameWorker_;  // after the reader, so that it stops first
     std::unique_ptr<platform::PictureDecoder> pictureDecoder_;
     std::unique_ptr<platform::ImageMatching> imageMatching_;
+    // After the reader and the matching its jobs use, so that it stops first.
+    std::unique_ptr<platform::FrameWorker> frameWorker_;
     std::unique_ptr<platform::VideoPlayer> videoPlayer_;
     // The chain's calls have their own HTTP service with short timeouts; it stops (declared
     // after) before the client that gets its answers.

@@ -56,7 +56,7 @@ struct Services {
     platform::OutboxStore* outbox = nullptr;             // the writes, durable
     platform::ImageMatching* imageMatching = nullptr;    // finding a target picture in frames
     platform::VideoPlayer* videoPlayer = nullptr;        // clips with sound
-    platform::FrameWorker* frameWorker = nullptr;        // the scanning loop's decodes
+    platform::FrameWorker* frameWorker = nullptr;        // scanning's decodes, AR matching
 };
 
 }  // namespace kest::engine

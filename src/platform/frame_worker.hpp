@@ -1,7 +1,8 @@
 #pragma once
 // Work on camera frames off the frame thread, one job at a time. A job given while an earlier
 // one still waits to start replaces it: a camera faster than the work never builds a backlog of
-// stale frames. A job hands its result to the frame loop itself (engine::Poster).
+// stale frames. A job hands its result to the frame loop itself (engine::Poster). So a worker
+// serves one user at a time: the scanning screens and the AR trigger never run together.
 #include <functional>
 
 namespace kest::platform {

@@ -85,8 +85,14 @@ Task<> ArTrigger::LoadTarget() {
         OfferContinue(kNotLearnt, "no image matching");
         co_return;
     }
+    auto* worker = world().services().frameWorker;
+    if (!worker) {
+        logLine("AR: no frame worker here; the continue control is offered");
+        OfferContinue(kNotLearnt, "no frame worker");
+        co_return;
+    }
     finder_ = std::make_shared<TargetFinder>(
-        *matching, std::move(target),
+        *worker, *matching, std::move(target),
         TargetFinder::Callbacks{.learnt = engine::onFrameLoop(*this, &ArTrigger::Learnt),
                                 .matched = engine::onFrameLoop(*this, &ArTrigger::Matched)});
 }

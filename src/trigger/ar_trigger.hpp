@@ -2,7 +2,7 @@
 // The AR trigger screens "Trigger" ("ar") and "Trigger1" ("ar_video"): the camera preview, the
 // trigger's hint and a frame to aim with. The target picture (the trigger content's `marker`:
 // an address, or the name of a picture shipped under markers/) is learnt and each new camera
-// frame is matched on a worker thread; the target's outline follows it while it is seen, and
+// frame is matched on the frame worker; the target's outline follows it while it is seen, and
 // after a second of steady recognition the screen says "找到了！" and goes on: to the
 // mission's keeper, or for "ar_video" first to the trigger content's clip, played full-screen
 // with a skip control. Without a camera or a usable target, or after 30 s of looking, the

@@ -1,17 +1,16 @@
 #pragma once
-// Looks for a target picture in camera frames on a worker thread of its own, so the frame
-// thread only hands frames over. The worker first learns the target, then matches the newest
-// frame it was given; a frame that waits while the worker is busy is replaced by a newer one,
-// so the work never falls behind the camera. Its answers come through callbacks called on the
-// worker thread (wrap them with engine::onFrameLoop to reach the frame loop).
-#include <condition_variable>
+// Looks for a target picture in camera frames on a frame worker (platform/frame_worker.hpp), so
+// the frame thread only hands frames over. The target is learnt first, then the newest frame
+// given is matched: a frame that waits while the worker is busy is replaced by a newer one, so
+// the work never falls behind the camera. Its answers come through callbacks called on the
+// worker's thread (wrap them with engine::onFrameLoop to reach the frame loop).
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "engine/picture.hpp"
+#include "platform/frame_worker.hpp"
 #include "platform/image_matcher.hpp"
 
 namespace kest::trigger {
@@ -28,8 +27,12 @@ public:
         std::function<void(std::string error)> learnt;  // once; an empty error: frames are looked at
         std::function<void(FrameMatch)> matched;        // once for each frame matched
     };
-    TargetFinder(platform::ImageMatching& matching, engine::PicturePtr target, Callbacks callbacks);
-    // Stops the worker after the frame it is matching, if any; no callback runs after this.
+    // `worker` serves this finder alone while it lives (a job of another user would replace a
+    // waiting one of the finder's); it and `matching` outlive the finder's jobs. Learning starts
+    // at once.
+    TargetFinder(platform::FrameWorker& worker, platform::ImageMatching& matching, engine::PicturePtr target,
+                 Callbacks callbacks);
+    // No callback runs after this; a match under way ends on the worker unheard.
     ~TargetFinder();
     TargetFinder(const TargetFinder&) = delete;
     TargetFinder& operator=(const TargetFinder&) = delete;
@@ -38,14 +41,10 @@ public:
     void offer(engine::PicturePtr frame);
 
 private:
-    void run(platform::ImageMatching& matching, engine::PicturePtr target);
+    struct Work;  // what the finder's jobs share
 
-    Callbacks callbacks_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    engine::PicturePtr waiting_;  // guarded by mutex_
-    bool stopping_ = false;       // guarded by mutex_
-    std::thread worker_;          // last: starts once the rest is ready
+    platform::FrameWorker& worker_;
+    std::shared_ptr<Work> work_;
 };
 
 }  // namespace kest::trigger

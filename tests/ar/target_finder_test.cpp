@@ -1,14 +1,17 @@
-// The matching worker: it learns the target once, matches only frames handed to it (the newest
-// of those that waited while it was busy), hands every answer back, and stops cleanly while a
-// match is under way. Run under ThreadSanitizer (label "threads").
+// The matching on the real frame worker: it learns the target once, matches only frames handed
+// to it (the newest of those that waited while the worker was busy), hands every answer back,
+// and goes cleanly while a match is under way. Run under ThreadSanitizer (label "threads").
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/opencv/orb_matching.hpp"
 #include "target_views.hpp"
 #include "trigger/target_finder.hpp"
@@ -86,34 +89,44 @@ engine::PicturePtr frameOfWidth(int width) {
 TEST(TargetFinder, MatchesTheNewestWaitingFrameAndAnswersEachMatch) {
     GatedMatching matching;
     Answers answers;
+    backends::ThreadFrameWorker worker;
+    std::optional<TargetFinder> finder(std::in_place, worker, matching, frameOfWidth(8), answers.callbacks());
+    ASSERT_TRUE(answers.waitFor([&] { return answers.learntError.empty(); }));
+    finder->offer(frameOfWidth(11));
+    while (matching.calls.load() < 1) std::this_thread::yield();
+    // While the worker is busy with 11, three frames come; only the last is matched next.
+    finder->offer(frameOfWidth(20));
+    finder->offer(frameOfWidth(21));
+    finder->offer(frameOfWidth(23));
+    matching.open(2);
+    ASSERT_TRUE(answers.waitFor([&] { return answers.matches.size() == 2; }));
     {
-        TargetFinder finder(matching, frameOfWidth(8), answers.callbacks());
-        ASSERT_TRUE(answers.waitFor([&] { return answers.learntError.empty(); }));
-        finder.offer(frameOfWidth(11));
-        while (matching.calls.load() < 1) std::this_thread::yield();
-        // While the worker is busy with 11, three frames come; only the last is matched next.
-        finder.offer(frameOfWidth(20));
-        finder.offer(frameOfWidth(21));
-        finder.offer(frameOfWidth(23));
-        matching.open(2);
-        ASSERT_TRUE(answers.waitFor([&] { return answers.matches.size() == 2; }));
         std::lock_guard lock(answers.mutex);
         EXPECT_EQ(answers.matches[0].width, 11);
         EXPECT_TRUE(answers.matches[0].corners);
         EXPECT_EQ(answers.matches[1].width, 23);
-        // A frame left waiting when the finder goes is never matched.
-        finder.offer(frameOfWidth(30));
-        while (matching.calls.load() < 3) std::this_thread::yield();
-        matching.open(1);  // lets the worker finish the match under way as the finder is destroyed
     }
-    std::lock_guard lock(matching.mutex);
-    EXPECT_EQ(matching.widthsSeen, (std::vector<int>{11, 23, 30}));
+
+    // The finder goes while a match is under way: the worker ends it, and its answer is never
+    // heard. A later job of the worker runs once that match has ended.
+    finder->offer(frameOfWidth(31));
+    while (matching.calls.load() < 3) std::this_thread::yield();
+    finder.reset();
+    matching.open(1);
+    std::promise<void> after;
+    worker.submit([&] { after.set_value(); });
+    after.get_future().wait();
+    std::lock_guard lock(answers.mutex);
+    EXPECT_EQ(answers.matches.size(), 2u);
+    std::lock_guard seen(matching.mutex);
+    EXPECT_EQ(matching.widthsSeen, (std::vector<int>{11, 23, 31}));
 }
 
 TEST(TargetFinder, ATargetThatCannotBeLearntIsReportedAndNothingIsMatched) {
     backends::OrbMatching matching;
     Answers answers;
-    TargetFinder finder(matching, frameOfWidth(40), answers.callbacks());
+    backends::ThreadFrameWorker worker;
+    TargetFinder finder(worker, matching, frameOfWidth(40), answers.callbacks());
     ASSERT_TRUE(answers.waitFor([&] { return answers.learntError != "(none yet)"; }));
     EXPECT_FALSE(answers.learntError.empty());
     finder.offer(frameOfWidth(40));
@@ -128,7 +141,8 @@ TEST(TargetFinder, FindsTheRealTargetInFramesOfferedFromAnotherThread) {
     const auto target = std::make_shared<engine::Picture>(ar_pictures::makeTarget(ar_pictures::TargetKind::StallSign));
     const auto view = std::make_shared<engine::Picture>(ar_pictures::makeView(*target, {.scale = 0.6f, .tiltDegrees = 20}));
     const auto empty = std::make_shared<engine::Picture>(ar_pictures::makeScene(9, 1280, 720));
-    TargetFinder finder(matching, target, answers.callbacks());
+    backends::ThreadFrameWorker worker;
+    TargetFinder finder(worker, matching, target, answers.callbacks());
     ASSERT_TRUE(answers.waitFor([&] { return answers.learntError.empty(); }));
     for (int i = 0; i < 6; ++i) {
         const std::size_t before = answers.matches.size();

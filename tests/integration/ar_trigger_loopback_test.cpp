@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "backends/camera/picture_camera.hpp"
+#include "backends/camera/thread_frame_worker.hpp"
 #include "backends/gstreamer/gst_video_player.hpp"
 #include "backends/opencv/orb_matching.hpp"
 #include "backends/picture/background_decoder.hpp"
@@ -25,6 +26,7 @@ class ArTriggerLoopback : public SignedInLoopback {
 protected:
     backends::BackgroundPictureDecoder decoder;
     backends::OrbMatching matching;
+    backends::ThreadFrameWorker matchingWorker;
     backends::GstVideoPlayer player;
     std::unique_ptr<backends::PictureCamera> camera;
     LogCapture log;
@@ -34,7 +36,7 @@ protected:
         ASSERT_TRUE(signIn("10020"));
         camera = std::make_unique<backends::PictureCamera>(backends::PictureCamera::Options{.source = picture});
         startClient({.camera = camera.get(), .pictureDecoder = &decoder, .imageMatching = &matching,
-                     .videoPlayer = &player});
+                     .videoPlayer = &player, .frameWorker = &matchingWorker});
     }
     // Into the mission's trigger screen; `edit` may change the trigger's content first.
     void openTrigger(int activity, int mission, const std::function<void(net::triggerContent&)>& edit = {}) {
