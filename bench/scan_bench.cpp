@@ -6,7 +6,10 @@
 //   scans, paced at 60 Hz with a 30 fps camera, against the 16.7 ms frame budget; its counters
 //   say how many new frames there were and how many were decoded;
 // - CodeToWelcome: from a code entering the view of a 30 fps camera to the screen's welcome,
-//   frames paced at 60 Hz, against one camera frame plus one decode.
+//   frames paced at 60 Hz, against one camera frame plus one decode;
+// - ReaderEffort: ZXing-cpp with and without its "try harder" search (arg 1 / 0) on 200
+//   camera-like 1080p views of a code (small, turned, tilted, blurred, noisy, JPEG): the time a
+//   decode takes against the share of views read, the trade a faster decoder would make.
 #include <benchmark/benchmark.h>
 
 #define ZX_USE_UTF8 1
@@ -22,6 +25,7 @@
 #include "flow/game_manager.hpp"
 #include "scenes/trigger_qr_scene.hpp"
 #include "support/fake_platform.hpp"
+#include "target_views.hpp"
 #include "trigger/camera_scanner.hpp"
 
 namespace {
@@ -221,10 +225,36 @@ void CodeToWelcome(benchmark::State& state) {
     state.counters["camera_frame_ms"] = 1000.0 / ClockedCamera::kFps;
 }
 
+void ReaderEffort(benchmark::State& state) {
+    const auto bitmap = backends::ZxingQr().encode("KEST-DEMO-0003", 400);
+    const engine::Picture code{.width = bitmap.size, .height = bitmap.size, .rgba = bitmap.rgba};
+    std::vector<engine::Picture> views;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(0, 1);
+    for (int i = 0; i < 200; ++i)
+        views.push_back(ar_pictures::makeView(
+            code, {.width = 1920, .height = 1080, .scale = 0.08f + 0.3f * u(random), .rotationDegrees = 360 * u(random),
+                   .tiltDegrees = -40 + 80 * u(random), .shiftX = (u(random) - 0.5f) * 0.5f,
+                   .shiftY = (u(random) - 0.5f) * 0.4f, .blurSigma = 1.5f * u(random), .noise = 8 * u(random),
+                   .jpegQuality = 60, .backgroundSeed = unsigned(300 + i)}));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(state.range(0) != 0);
+    std::size_t next = 0;
+    int found = 0, decodes = 0;
+    for (auto _ : state) {
+        const auto& v = views[next++ % views.size()];
+        found += ZXing::ReadBarcode(ZXing::ImageView(v.rgba.data(), v.width, v.height, ZXing::ImageFormat::RGBX), hints).isValid();
+        ++decodes;
+    }
+    state.counters["found_percent"] = 100.0 * found / decodes;
+}
+
 #define SIZES(withCode) ->Args({1280, 720, withCode})->Args({1920, 1080, withCode})
 BENCHMARK(BareZxing) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanStep) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanningFrame)->Args({1280, 720})->Args({1920, 1080})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReaderEffort)->Arg(1)->Arg(0)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(CodeToWelcome)->Args({1280, 720})->Args({1920, 1080})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
