@@ -7,6 +7,8 @@
 //   say how many new frames there were and how many were decoded;
 // - CodeToWelcome: from a code entering the view of a 30 fps camera to the screen's welcome,
 //   frames paced at 60 Hz, against one camera frame plus one decode;
+// - BareZxing, ScanningFrame and CodeToWelcome also on camera-like frames (…Of/camera_like),
+//   where the reader has less to look at than in the noise;
 // - ReaderEffort: ZXing-cpp with and without its "try harder" search (arg 1 / 0) on 200
 //   camera-like 1080p views of a code (small, turned, tilted, blurred, noisy, JPEG): the time a
 //   decode takes against the share of views read, the trade a faster decoder would make.
@@ -33,7 +35,27 @@ namespace {
 using namespace kest;
 using Clock = std::chrono::steady_clock;
 
-platform::CameraFrame sceneFrame(int width, int height, bool withCode) {
+// What the frames show around the code: grey with a fresh level at every pixel (the reader's
+// worst case: edges everywhere), or a scene of shapes and letters seen like a camera's picture
+// (the code a quarter of the frame's height, a little turned and tilted, blur, noise, JPEG).
+enum class Look { Noise, CameraLike };
+
+platform::CameraFrame cameraLikeFrame(int width, int height, bool withCode) {
+    engine::Picture picture;
+    if (withCode) {
+        const auto bitmap = backends::ZxingQr().encode("KEST-DEMO-0003", 400);
+        const engine::Picture code{.width = bitmap.size, .height = bitmap.size, .rgba = bitmap.rgba};
+        picture = ar_pictures::makeView(code, {.width = width, .height = height, .scale = 0.25f, .rotationDegrees = 8,
+                                               .tiltDegrees = 15, .blurSigma = 0.8f, .noise = 3, .jpegQuality = 80,
+                                               .backgroundSeed = 21});
+    } else {
+        picture = ar_pictures::makeScene(21, width, height);
+    }
+    return {.width = picture.width, .height = picture.height, .rgba = std::move(picture.rgba)};
+}
+
+platform::CameraFrame sceneFrame(int width, int height, bool withCode, Look look = Look::Noise) {
+    if (look == Look::CameraLike) return cameraLikeFrame(width, height, withCode);
     platform::CameraFrame f;
     f.width = width;
     f.height = height;
@@ -95,8 +117,8 @@ struct ClockedCamera : platform::Camera {
     }
 };
 
-void BareZxing(benchmark::State& state) {
-    auto f = sceneFrame(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+void BareZxingOf(benchmark::State& state, Look look) {
+    auto f = sceneFrame(int(state.range(0)), int(state.range(1)), state.range(2) != 0, look);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     int found = 0;
@@ -107,6 +129,7 @@ void BareZxing(benchmark::State& state) {
     }
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
+void BareZxing(benchmark::State& state) { BareZxingOf(state, Look::Noise); }
 
 void ScanStep(benchmark::State& state) {
     setLogSink([](std::string_view, bool) {});
@@ -173,13 +196,13 @@ constexpr auto kTick = std::chrono::microseconds(16667);
 
 // The frame thread's share: a new frame every other frame, each decoded on the worker meanwhile;
 // the screen sees a code that is not its own, so it scans on.
-void ScanningFrame(benchmark::State& state) {
+void ScanningFrameOf(benchmark::State& state, Look look) {
     setLogSink([](std::string_view, bool) {});
     OneFrame feed;
     Screen screen(feed);
     auto& msn = *flow::GameManager::Instance(screen.world).msnInfo;
     msn.trigger[0].and_triggers[0].tgr_content.content = "OTHER";
-    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), true);
+    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), true, look);
     std::int64_t given = 0, i = 0;
     auto due = Clock::now();
     for (auto _ : state) {
@@ -197,12 +220,13 @@ void ScanningFrame(benchmark::State& state) {
     state.counters["new_frames"] = double(given);
     state.counters["decodes"] = double(screen.reader.finished);
 }
+void ScanningFrame(benchmark::State& state) { ScanningFrameOf(state, Look::Noise); }
 
-void CodeToWelcome(benchmark::State& state) {
+void CodeToWelcomeOf(benchmark::State& state, Look look) {
     setLogSink([](std::string_view, bool) {});
     ClockedCamera camera;
-    camera.without = sceneFrame(int(state.range(0)), int(state.range(1)), false);
-    camera.with = sceneFrame(int(state.range(0)), int(state.range(1)), true);
+    camera.without = sceneFrame(int(state.range(0)), int(state.range(1)), false, look);
+    camera.with = sceneFrame(int(state.range(0)), int(state.range(1)), true, look);
     Screen screen(camera);
     std::mt19937 random(5);
     std::uniform_int_distribution<int> phase(0, 33333);
@@ -224,6 +248,7 @@ void CodeToWelcome(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
     state.counters["camera_frame_ms"] = 1000.0 / ClockedCamera::kFps;
 }
+void CodeToWelcome(benchmark::State& state) { CodeToWelcomeOf(state, Look::Noise); }
 
 void ReaderEffort(benchmark::State& state) {
     const auto bitmap = backends::ZxingQr().encode("KEST-DEMO-0003", 400);
@@ -256,5 +281,10 @@ BENCHMARK(ScanStep) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanningFrame)->Args({1280, 720})->Args({1920, 1080})->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReaderEffort)->Arg(1)->Arg(0)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(CodeToWelcome)->Args({1280, 720})->Args({1920, 1080})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareZxingOf, camera_like, Look::CameraLike) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanningFrameOf, camera_like, Look::CameraLike)
+    ->Args({1280, 720})->Args({1920, 1080})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CodeToWelcomeOf, camera_like, Look::CameraLike)
+    ->Args({1280, 720})->Args({1920, 1080})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
