@@ -1,5 +1,7 @@
 #include "app/client.hpp"
 
+#include "backends/ar/ar_loader.hpp"
+#include "backends/ar/loaded_ar.hpp"
 #include "backends/camera/picture_camera.hpp"
 #include "backends/camera/thread_frame_worker.hpp"
 #include "backends/camera/v4l2_camera.hpp"
@@ -9,9 +11,7 @@
 #include "backends/desktop_ui/desktop_web_view.hpp"
 #include "backends/eth/eth_client.hpp"
 #include "backends/facebook/graph_facebook.hpp"
-#include "backends/gstreamer/gst_video_player.hpp"
 #include "backends/mosquitto/mosquitto_mqtt.hpp"
-#include "backends/opencv/orb_matching.hpp"
 #include "backends/picture/background_decoder.hpp"
 #include "backends/push/logging_push.hpp"
 #include "backends/sqlite/sqlite_outbox.hpp"
@@ -69,8 +69,9 @@ Client::Client(const AppSettings& settings) {
     desktopUi_ = std::make_unique<backends::DesktopUi>(backends::DesktopUi::Options{.module = settings.desktopUiModule});
     webView_ = std::make_unique<backends::DesktopWebView>(*desktopUi_);
     pictureDecoder_ = std::make_unique<backends::BackgroundPictureDecoder>();
-    imageMatching_ = std::make_unique<backends::OrbMatching>();
-    videoPlayer_ = std::make_unique<backends::GstVideoPlayer>();
+    arLoader_ = std::make_unique<backends::ArLoader>(backends::ArLoader::Options{.module = settings.arModule});
+    imageMatching_ = std::make_unique<backends::LoadedImageMatching>(*arLoader_);
+    videoPlayer_ = std::make_unique<backends::LoadedVideoPlayer>(*arLoader_);
     cameraPlugin_ = std::make_unique<backends::DesktopCameraPlugin>(backends::DesktopCameraPlugin::Options{
         .camera = camera_.get(), .photoFolder = settings.dataDir / "data" / "photos", .pickedPhoto = settings.pickPhoto,
         .ui = desktopUi_.get()});

@@ -9,6 +9,7 @@
 #include "platform/video_player.hpp"
 
 namespace kest::backends {
+class ArLoader;
 class DesktopCameraPlugin;
 class DesktopUi;
 class DesktopWebView;
@@ -42,6 +43,9 @@ private:
     std::unique_ptr<platform::Camera> camera_;
     std::unique_ptr<platform::Qr> qr_;
     std::unique_ptr<platform::PictureDecoder> pictureDecoder_;
+    // OpenCV and GStreamer, loaded the first time an AR trigger opens; it outlives the two
+    // that ask it.
+    std::unique_ptr<backends::ArLoader> arLoader_;
     std::unique_ptr<platform::ImageMatching> imageMatching_;
     // After the reader and the matching its jobs use, so that it stops first.
     std::unique_ptr<platform::FrameWorker> frameWorker_;

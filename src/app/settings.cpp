@@ -54,6 +54,7 @@ constexpr Key kKeys[] = {
     {"chain_id", "KEST_CHAIN_ID"},
     {"text_scale", "KEST_TEXT_SCALE"},
     {"desktop_ui_module", "KEST_DESKTOP_UI_MODULE"},
+    {"ar_module", "KEST_AR_MODULE"},
     {"clock", "KEST_CLOCK"},
 };
 
@@ -198,6 +199,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.pickPhoto = all["pick_photo"];
     s.textScale = textScale(all["text_scale"]);
     s.desktopUiModule = all["desktop_ui_module"];
+    s.arModule = all["ar_module"];
     s.clock = clockKind(all["clock"]);
     return s;
 }

@@ -35,6 +35,12 @@ public:
     // Learns `target`; null with the reason in `error` when it has too little texture to be
     // found again. Any thread.
     virtual std::unique_ptr<TargetMatcher> learn(PixelView target, std::string& error) = 0;
+    // Starts in the background what the first learn() needs (loading the matching's
+    // libraries), so that it is ready by then. Any thread.
+    virtual void prepare() {}
+    // Whether learn() fails for every target because the matching itself is missing here;
+    // known once a learn() has answered. Any thread.
+    virtual bool missing() const { return false; }
 };
 
 }  // namespace kest::platform

@@ -24,6 +24,7 @@ constexpr double kFoundShown = 1.0;
 constexpr const char* kNoCamera = "找不到相機，請按「繼續」";
 constexpr const char* kNoTarget = "無法載入任務的目標圖片，請按「繼續」";
 constexpr const char* kNotLearnt = "任務的目標圖片無法辨識，請按「繼續」";
+constexpr const char* kNoMatching = "這裡無法辨識目標圖片，請更新應用程式或呼叫技術支援。請按「繼續」跳過這一步";
 constexpr const char* kTooLong = "還找不到嗎？可以按「繼續」";
 constexpr const char* kFound = "找到了！";
 constexpr const char* kClipFailed = "影片無法播放，請按「繼續」";
@@ -38,6 +39,8 @@ net::triggerContent firstTriggerContent(engine::World& world) {
 }  // namespace
 
 void ArTrigger::Start() {
+    // The matching's libraries load while the camera opens and the target picture comes.
+    if (auto* matching = world().services().imageMatching) matching->prepare();
     const auto& settings = world().settings();
     if (!camera_.open(world(), settings.screenWidth, settings.screenHeight)) {
         OfferContinue(kNoCamera, "no camera");
@@ -105,6 +108,12 @@ Task<> ArTrigger::Patience() {
 }
 
 void ArTrigger::Learnt(std::string error) {
+    if (!error.empty() && world().services().imageMatching->missing()) {
+        logLine("AR: no image matching here (" + error + "); the continue control is offered");
+        OfferContinue(kNoMatching, "no image matching");
+        finder_.reset();
+        return;
+    }
     if (!error.empty()) {
         logLine("AR: the target picture cannot be used: " + error + "; the continue control is offered");
         OfferContinue(kNotLearnt, "the target picture cannot be used");

@@ -6,8 +6,9 @@
 // after a second of steady recognition the screen says "找到了！" and goes on: to the
 // mission's keeper, or for "ar_video" first to the trigger content's clip, played full-screen
 // with a skip control. Without a camera or a usable target, or after 30 s of looking, the
-// continue control lets the attendee go on all the same (logged); a clip that cannot be
-// played says so and offers it too.
+// continue control lets the attendee go on all the same (logged); so it does, with its own
+// text, where the matching's libraries are missing; a clip that cannot be played says so and
+// offers it too.
 #include <memory>
 #include <string>
 
