@@ -19,7 +19,7 @@
 #include "platform/system.hpp"
 #include "scenes/scenes.hpp"
 #ifdef KEST_WITH_WINDOW
-#include "render/window.hpp"
+#include "app/window_module.hpp"
 #endif
 
 namespace {
@@ -130,7 +130,8 @@ int runClient(const app::CommandLine& cl, const app::AppSettings& settings,
         return drivenExitCode(driven, 0);
     }
 #ifdef KEST_WITH_WINDOW
-    return drivenExitCode(driven, render::runWindow(client.world(), windowOptions(cl, settings, client), keepRunning));
+    return drivenExitCode(driven, app::runWindowModule(settings.windowModule, client.world(),
+                                                       windowOptions(cl, settings, client), keepRunning));
 #else
     std::cerr << "kest: built without the window; run with --headless\n";
     return 2;

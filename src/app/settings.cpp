@@ -55,6 +55,7 @@ constexpr Key kKeys[] = {
     {"text_scale", "KEST_TEXT_SCALE"},
     {"desktop_ui_module", "KEST_DESKTOP_UI_MODULE"},
     {"ar_module", "KEST_AR_MODULE"},
+    {"window_module", "KEST_WINDOW_MODULE"},
     {"clock", "KEST_CLOCK"},
 };
 
@@ -200,6 +201,7 @@ AppSettings resolveSettings(const SettingValues& flags, const EnvLookup& env,
     s.textScale = textScale(all["text_scale"]);
     s.desktopUiModule = all["desktop_ui_module"];
     s.arModule = all["ar_module"];
+    s.windowModule = all["window_module"];
     s.clock = clockKind(all["clock"]);
     return s;
 }

@@ -38,6 +38,9 @@ struct AppSettings {
     // The shared object with OpenCV and GStreamer (the AR screens); empty: the one next to the
     // executable.
     std::filesystem::path arModule;
+    // The shared object with SDL and the render layer (the window); empty: the one next to the
+    // executable.
+    std::filesystem::path windowModule;
     // The clock of a headless run: real time, or the virtual clock that skips the waits
     // (engine/virtual_clock.hpp). The window always runs on real time.
     engine::ClockKind clock = engine::ClockKind::Real;

@@ -11,6 +11,10 @@
 
 namespace kest::testing {
 
+// What LeakSanitizer leaves out in a window's process: the system libraries' own leaks.
+inline constexpr const char* kWindowLeakOptions =
+    "print_suppressions=0:suppressions=" KEST_SOURCE_DIR "/tests/integration/lsan.supp";
+
 inline std::map<std::string, std::string> windowEnvironment(const ScratchDir& dir, const DemoServer& server) {
     std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (dir.path() / "config").string()},
                                               {"KEST_DATA_DIR", (dir.path() / "data").string()},
@@ -18,8 +22,7 @@ inline std::map<std::string, std::string> windowEnvironment(const ScratchDir& di
                                               {"KEST_GRAPH_URL", server.base() + "graph/"},
                                               {"SDL_RENDER_DRIVER", "software"},
                                               {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
-                                              {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" KEST_SOURCE_DIR
-                                                               "/tests/integration/lsan.supp"}};
+                                              {"LSAN_OPTIONS", kWindowLeakOptions}};
     const char* display = std::getenv("DISPLAY");
     env["SDL_VIDEODRIVER"] = display && *display ? "x11" : "offscreen";
     return env;
