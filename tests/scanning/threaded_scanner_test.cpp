@@ -9,6 +9,7 @@
 
 #include "backends/camera/thread_frame_worker.hpp"
 #include "engine/awaitables.hpp"
+#include "engine/frame_pacer.hpp"
 #include "engine/virtual_clock.hpp"
 #include "engine/world.hpp"
 #include "support/fake_devices.hpp"
@@ -165,6 +166,49 @@ TEST(VirtualClockScanning, ADecodeUnderWayKeepsTheClockFromSkippingUntilItEnds) 
     for (int frames = 0; !fired && frames < 100000; ++frames) clock.frame();
     EXPECT_TRUE(fired);
     EXPECT_GT(clock.skippedSeconds(), 25);
+}
+
+// A reader that takes real time over each decode, as ZXing does over a large frame.
+class SlowQr : public testing::FakeQr {
+public:
+    std::optional<std::string> decode(const std::uint8_t* rgba, int width, int height) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return testing::FakeQr::decode(rgba, width, height);
+    }
+};
+
+// A scripted user shows a code and waits a second: on either clock the code was read by then.
+// On the virtual clock that holds only if the scanning feed and its decode keep time from
+// leaping to the wait's end.
+TEST(VirtualClockScanning, AWaitSeesTheCodeReadOnBothClocks) {
+    for (engine::ClockKind kind : {engine::ClockKind::Real, engine::ClockKind::Virtual}) {
+        const char* name = kind == engine::ClockKind::Real ? "real clock" : "virtual clock";
+        testing::FakeCamera camera;
+        camera.deviceList = {{"back", false}};
+        SlowQr qr;
+        qr.codes[7] = "abc";
+        backends::ThreadFrameWorker worker;
+        engine::World world{engine::Services{.camera = &camera, .qr = &qr, .frameWorker = &worker}};
+        CameraScanner scanner;
+        ASSERT_TRUE(scanner.open(world, 640, 480));
+        camera.frames.push_back(platform::CameraFrame{.width = 2, .height = 2, .rgba = std::vector<std::uint8_t>(16, 7)});
+        bool waited = false;
+        world.create("user").start(fireAfter(1, waited));
+        std::vector<std::string> found;
+        engine::VirtualClock virtualClock(world);
+        engine::FramePacer pacer;
+        for (int frames = 0; !waited && frames < 100000; ++frames) {
+            if (kind == engine::ClockKind::Virtual) {
+                virtualClock.frame();
+            } else {
+                world.step(1.f / 60);
+                pacer.sleepUntilNextFrame();
+            }
+            if (!waited) scanner.scanStep(nullptr, [&](const std::string& t) { found.push_back(t); });
+        }
+        EXPECT_TRUE(waited) << name;
+        EXPECT_EQ(found, (std::vector<std::string>{"abc"})) << name;
+    }
 }
 
 }  // namespace
