@@ -84,6 +84,10 @@ platform::OutboxEntry* Requests::find(WriteId id) {
 Posted Requests::post(const Write& write) {
     const auto& row = endpointRow(write.endpoint);
     if (!isWrite(write.endpoint)) throw std::logic_error("requests: " + std::string(row.path) + " is not a write");
+    if (withhold && withhold(write)) {
+        logLine("outbox: " + std::string(row.path) + " of " + write.group + " held back by the rehearsal; it is not sent");
+        return {.id = --lastWithheld_};
+    }
     return record(OutboxEntry{
         .endpoint = std::string(row.path),
         .url = escapeAddress(write.domain + std::string(row.path)),
@@ -145,6 +149,11 @@ void Requests::drop(WriteId id) {
 }
 
 Task<Reply> Requests::settled(WriteId id) {
+    if (id < 0) {  // held back by a rehearsal: it never left
+        Reply withheld{.outcome = Outcome::NeverSent};
+        withheld.response.error = "held back by the rehearsal";
+        co_return withheld;
+    }
     load();
     if (auto done = recent_.find(id); done != recent_.end()) co_return done->second;
     if (const OutboxEntry* e = find(id); e && e->state == WriteState::Unknown) co_return Reply{};  // its unknown outcome came before the call

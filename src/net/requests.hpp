@@ -72,6 +72,9 @@ public:
 
     // Told once per refused session, with the path that met the 401; opens the sign-in.
     std::function<void(const std::string& path)> onSessionExpired;
+    // A rehearsal's dry run: a write for which this answers true is neither recorded nor sent.
+    // Its caller gets an id of its own (below 0) whose settlement is NeverSent. Unset: all go.
+    std::function<bool(const Write& write)> withhold;
 
     void Start() override;
     void OnDestroy() override;
@@ -155,6 +158,7 @@ private:
     // Shared with the reads under way, which may end after this behaviour.
     std::shared_ptr<int> readsWaitingForServer_ = std::make_shared<int>(0);
     bool loaded_ = false;
+    WriteId lastWithheld_ = 0;
 };
 
 }  // namespace kest::net
