@@ -102,8 +102,18 @@ void PictureCamera::setSource(const std::filesystem::path& source) {
     auto pictures = listPictures(source);
     std::lock_guard lock(mutex_);
     pictures_ = std::move(pictures);
+    shown_ = nullptr;
     next_ = 0;
     latest_.reset();
+}
+
+void PictureCamera::showPicture(engine::PicturePtr picture) {
+    {
+        std::lock_guard lock(mutex_);
+        shown_ = std::move(picture);
+        latest_.reset();
+    }
+    wake_.notify_all();
 }
 
 engine::PicturePtr PictureCamera::load(const std::filesystem::path& file) {
@@ -124,15 +134,19 @@ void PictureCamera::run() {
     auto due = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quitting_ || (playing_ && !pictures_.empty()); });
+        wake_.wait(lock, [this] { return quitting_ || (playing_ && (shown_ || !pictures_.empty())); });
         if (quitting_) return;
         if (!wake_.wait_until(lock, due, [this] { return quitting_; })) {
-            std::filesystem::path file = pictures_[next_ % pictures_.size()];
-            next_ = (next_ + 1) % pictures_.size();
+            engine::PicturePtr shown = shown_;
+            std::filesystem::path file;
+            if (!shown && !pictures_.empty()) {
+                file = pictures_[next_ % pictures_.size()];
+                next_ = (next_ + 1) % pictures_.size();
+            }
             lock.unlock();
             // Decoding and the copy happen outside the lock, so takeFrame never waits on them.
             std::optional<platform::CameraFrame> frame;
-            if (engine::PicturePtr picture = load(file)) {
+            if (engine::PicturePtr picture = shown ? shown : file.empty() ? nullptr : load(file)) {
                 frame.emplace();
                 frame->width = picture->width;
                 frame->height = picture->height;

@@ -40,6 +40,9 @@ public:
 
     // Puts another picture (or folder) in front of the camera; safe from any thread.
     void setSource(const std::filesystem::path& source);
+    // Puts a picture made in memory in front of the camera, until the next setSource or
+    // showPicture; safe from any thread.
+    void showPicture(engine::PicturePtr picture);
 
 private:
     // The pictures of `source` in name order; logs and returns none when there are none.
@@ -52,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::filesystem::path> pictures_;
+    engine::PicturePtr shown_;  // when set, shown instead of pictures_
     std::size_t next_ = 0;
     bool playing_ = false;
     bool quitting_ = false;
