@@ -1,5 +1,7 @@
 #include "demo_data.hpp"
 
+#include "demo_faults.hpp"
+
 #include <algorithm>
 #include <ctime>
 #include <fstream>
@@ -76,13 +78,17 @@ void replaceMarker(std::string& text, std::string_view marker, std::string_view 
 
 }  // namespace
 
-DemoData DemoData::load(const std::filesystem::path& dir) {
+DemoData DemoData::load(const std::filesystem::path& dir, Faults faults) {
     DemoData data;
     data.dir_ = dir;
 
     const auto activitiesFile = dir / "activities.json";
+    const auto missionsFile = dir / "missions.json";
     json activities = readJsonFile(activitiesFile);
+    json missions = readJsonFile(missionsFile);
     if (!activities.is_array() || activities.empty()) fault(activitiesFile, "expected a non-empty array");
+    if (!missions.is_array()) fault(missionsFile, "expected an array");
+    if (faults == Faults::Planted) plantDemoFaults(activities, missions);
     std::set<int> actIds;
     for (auto& activity : activities) {
         if (!actIds.insert(positiveId(activity, "act_id", activitiesFile)).second)
@@ -91,9 +97,6 @@ DemoData DemoData::load(const std::filesystem::path& dir) {
         data.activities_.push_back(std::move(activity));
     }
 
-    const auto missionsFile = dir / "missions.json";
-    json missions = readJsonFile(missionsFile);
-    if (!missions.is_array()) fault(missionsFile, "expected an array");
     std::set<int> msnIds;
     for (auto& mission : missions) {
         if (!msnIds.insert(positiveId(mission, "msn_id", missionsFile)).second)
@@ -102,9 +105,13 @@ DemoData DemoData::load(const std::filesystem::path& dir) {
             fault(missionsFile, "mission " + mission["msn_id"].dump() + " names an unknown act_id");
         completeMission(mission);
         const json& keepers = mission["keeper"];
-        if (!keepers.empty() && keepers[0].value("kpr_type", "") == "survey")
-            // Entry 0 only names the keeper scene; the questions follow it.
-            data.surveySheets_[keepers[0]["kpr_content"].value("return_url", "")] = static_cast<int>(keepers.size()) - 1;
+        if (!keepers.empty() && keepers[0].value("kpr_type", "") == "survey") {
+            // Entry 0 only names the keeper scene; the questions follow it, unless the sheet
+            // names its own count.
+            const json& sheet = keepers[0]["kpr_content"];
+            data.surveySheets_[sheet.value("return_url", "")] =
+                sheet.value("sheet_questions", static_cast<int>(keepers.size()) - 1);
+        }
         data.missions_.push_back(std::move(mission));
     }
 

@@ -29,8 +29,9 @@ struct RenderContext {
 
 class DemoData {
 public:
+    enum class Faults { None, Planted };  // Planted: see demo_faults.hpp
     // Throws std::runtime_error naming the file and the fault.
-    static DemoData load(const std::filesystem::path& dir);
+    static DemoData load(const std::filesystem::path& dir, Faults faults = Faults::None);
 
     const std::filesystem::path& dir() const { return dir_; }
     const std::vector<nlohmann::json>& activities() const { return activities_; }

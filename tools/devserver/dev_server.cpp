@@ -40,7 +40,7 @@ std::string hostForUrl(const std::string& host) {
 struct DevServer::Impl {
     explicit Impl(Options opts)
         : options(std::move(opts)),
-          demo(DemoData::load(options.dataDir)),
+          demo(DemoData::load(options.dataDir, options.demoFaults ? DemoData::Faults::Planted : DemoData::Faults::None)),
           store(options.dbFile.string()),
           graph(std::chrono::duration<double>(options.deviceConfirmSeconds)),
           chain(options.payoutKeyFile),

@@ -70,6 +70,10 @@ Usage: kest-devserver [flags]
   --mqtt-server ADDRESS      numeric address of the light missions' MQTT broker (default 127.0.0.1);
                              the client's mqtt_port setting names its port
                              (default http://127.0.0.1:8545/; "{chain}" in the demo data)
+  --demo-faults              plant one of each fault a rehearsal must find: a missing page file,
+                             a picture address that answers 404, a survey sheet expecting
+                             another count, a reward point that is no decimal, and a tag
+                             server, chain and MQTT broker that cannot be reached
   --payout-key-file FILE     hex key of the funded payout account (default: a published
                              development account of the local chain, for demos only)
   --help                     show this text
@@ -113,6 +117,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         }
         else if (flag == "--chain-url") options.chainUrl = value();
         else if (flag == "--mqtt-server") options.mqttServer = value();
+        else if (flag == "--demo-faults") options.demoFaults = true;
         else if (flag == "--payout-key-file") options.payoutKeyFile = value();
         else throw std::invalid_argument("unknown flag: " + std::string(flag));
     }

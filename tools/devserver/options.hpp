@@ -30,6 +30,7 @@ struct Options {
     // The chain that payouts go to and balances come from; "{chain}" in the demo data.
     std::string chainUrl = "http://127.0.0.1:8545/";
     std::string mqttServer = "127.0.0.1";  // the light missions' broker address
+    bool demoFaults = false;  // plant one of each fault a rehearsal must find (demo_faults.hpp)
     // The payout account's key (hex). The default is a published development account of the
     // local chain, for demos only.
     std::filesystem::path payoutKeyFile = KEST_DEVSERVER_DEMO_DIR "/payout-dev.key";
