@@ -34,8 +34,8 @@ std::unique_ptr<platform::OutboxStore> openOutbox(const AppSettings& settings) {
 
 namespace {
 
-std::unique_ptr<platform::Camera> openCamera(const AppSettings& settings) {
-    if (settings.camera.empty()) return std::make_unique<backends::V4l2Camera>();
+std::unique_ptr<platform::Camera> openCamera(const AppSettings& settings, const ClientOptions& client) {
+    if (settings.camera.empty() && !client.pictureCamera) return std::make_unique<backends::V4l2Camera>();
     backends::PictureCamera::Options options;
     options.source = settings.camera;
     options.framesPerSecond = settings.cameraFramesPerSecond;
@@ -45,13 +45,14 @@ std::unique_ptr<platform::Camera> openCamera(const AppSettings& settings) {
 
 }  // namespace
 
-Client::Client(const AppSettings& settings) {
+Client::Client(const AppSettings& settings, ClientOptions options) {
     backends::CurlHttp::Options httpOptions;
     httpOptions.connectTimeout = std::chrono::seconds(settings.connectTimeoutSeconds);
     httpOptions.stallTimeout = std::chrono::seconds(settings.stallTimeoutSeconds);
     httpOptions.maxRecordBytes = settings.maxRecordBytes;
     httpOptions.maxPictureBytes = settings.maxPictureBytes;
     http_ = std::make_unique<backends::CurlHttp>(httpOptions);
+    if (options.wrapHttp) http_ = options.wrapHttp(std::move(http_));
     prefs_ = openPrefs(settings);
     outbox_ = openOutbox(settings);
     mqtt_ = std::make_unique<backends::MosquittoMqtt>();
@@ -63,7 +64,7 @@ Client::Client(const AppSettings& settings) {
     ethereumHttp_ = std::make_unique<backends::CurlHttp>(
         backends::CurlHttp::Options{.connectTimeout = std::chrono::seconds(5), .stallTimeout = std::chrono::seconds(20)});
     ethereum_ = std::make_unique<backends::EthClient>(*ethereumHttp_);
-    camera_ = openCamera(settings);
+    camera_ = openCamera(settings, options);
     qr_ = std::make_unique<backends::ZxingQr>();
     frameWorker_ = std::make_unique<backends::ThreadFrameWorker>();
     desktopUi_ = std::make_unique<backends::DesktopUi>(backends::DesktopUi::Options{.module = settings.desktopUiModule});

@@ -1,5 +1,6 @@
 #pragma once
 // The composition root: the real backends, the world and its scenes.
+#include <functional>
 #include <memory>
 
 #include "app/settings.hpp"
@@ -17,9 +18,17 @@ class DesktopWebView;
 
 namespace kest::app {
 
+// What a program other than the plain client changes in the composition.
+struct ClientOptions {
+    // Given the HTTP service, returns the one the client uses (one that watches it, say).
+    std::function<std::unique_ptr<platform::Http>(std::unique_ptr<platform::Http>)> wrapHttp;
+    // A picture camera that shows nothing until told, when the settings name no camera picture.
+    bool pictureCamera = false;
+};
+
 class Client {
 public:
-    explicit Client(const AppSettings& settings);
+    explicit Client(const AppSettings& settings, ClientOptions options = {});
     ~Client();
     engine::World& world() { return *world_; }
     platform::System& system() { return *system_; }

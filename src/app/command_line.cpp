@@ -16,6 +16,9 @@ const char* const kUsage =
     "            [--clock real|virtual]\n"
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
     "       kest outbox list   (the writes waiting to be sent or whose result is unknown)\n"
+    "       kest rehearse --server URL [--activity ID ...] [--tags FILE] [--report FILE.json]\n"
+    "                     [--junit FILE.xml] [--with-rewards] [--log-file FILE]\n"
+    "                     (plays every mission as a scripted attendee; a dry run sends no result)\n"
     "       kest --version | --help\n"
     "Settings come from flags, then KEST_* variables, then $XDG_CONFIG_HOME/kest/config.toml.\n";
 
@@ -43,6 +46,17 @@ std::pair<int, int> windowSize(const std::string& flag, const std::string& text)
         throw std::invalid_argument(flag + " needs WIDTHxHEIGHT in pixels (100 to 8192), not \"" + text + "\"");
     return {w, h};
 }
+
+// A positive whole number: an activity id.
+int activityId(const std::string& text) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v <= 0)
+        throw std::invalid_argument("--activity needs activity ids (whole numbers above 0), not \"" + text + "\"");
+    return v;
+}
+
+bool isNumber(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 
 }  // namespace
 
@@ -78,6 +92,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
         else if (a == "--version") cl.mode = CommandLine::Mode::Version;
         else if (a == "--help" || a == "-h") cl.mode = CommandLine::Mode::Help;
+        else if (a == "--activity") {
+            cl.rehearse.activityIds.push_back(activityId(next()));
+            while (i + 1 < args.size() && isNumber(args[i + 1])) cl.rehearse.activityIds.push_back(activityId(args[++i]));
+        }
+        else if (a == "--tags") cl.rehearse.tagsFile = next();
+        else if (a == "--report") cl.rehearse.reportFile = next();
+        else if (a == "--junit") cl.rehearse.junitFile = next();
+        else if (a == "--with-rewards") cl.rehearse.withRewards = true;
+        else if (a == "rehearse" && cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Rehearse;
         else if (a == "prefs" && cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Prefs;
         else if (a == "outbox" && cl.mode == CommandLine::Mode::Run && i + 1 < args.size() && args[i + 1] == "list") {
             cl.mode = CommandLine::Mode::Outbox;
@@ -90,6 +113,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         bool ok = (p.size() == 2 && p[0] == "get") || (p.size() == 3 && p[0] == "set") || (p.size() == 1 && p[0] == "list");
         if (!ok) throw std::invalid_argument("prefs needs: get KEY | set KEY VALUE | list");
     }
+    const RehearseArgs& r = cl.rehearse;
+    const bool rehearseFlags = !r.activityIds.empty() || !r.tagsFile.empty() || !r.reportFile.empty() ||
+                               !r.junitFile.empty() || r.withRewards;
+    if (rehearseFlags && cl.mode != CommandLine::Mode::Rehearse)
+        throw std::invalid_argument("--activity, --tags, --report, --junit and --with-rewards belong to kest rehearse");
+    if (cl.mode == CommandLine::Mode::Rehearse && !cl.settings.contains("server"))
+        throw std::invalid_argument("kest rehearse needs --server URL: the server whose missions it plays");
     if (!cl.screenshotPath.empty() && cl.headless) throw std::invalid_argument("--screenshot needs the window, not --headless");
     return cl;
 }

@@ -8,8 +8,17 @@
 
 namespace kest::app {
 
+// `kest rehearse`: what to play and where the reports go.
+struct RehearseArgs {
+    std::vector<int> activityIds;  // empty: every activity
+    std::string tagsFile;          // member tags for "api" QR triggers
+    std::string reportFile;        // JSON report
+    std::string junitFile;         // JUnit XML
+    bool withRewards = false;      // play the result stage for real
+};
+
 struct CommandLine {
-    enum class Mode { Run, Version, Help, Prefs, Outbox };
+    enum class Mode { Run, Version, Help, Prefs, Outbox, Rehearse };
     Mode mode = Mode::Run;
     SettingValues settings;   // --server, --data-dir as setting values
     std::optional<std::string> configFile;
@@ -22,6 +31,7 @@ struct CommandLine {
     int windowWidth = 540, windowHeight = 960;  // --window-size WIDTHxHEIGHT
     std::string renderer = "auto";  // the window's renderer: auto, gl or software
     std::vector<std::string> prefsArgs;  // after "prefs": get KEY | set KEY VALUE | list
+    RehearseArgs rehearse;
 };
 
 // Throws std::invalid_argument with a message for the user on a bad command line.

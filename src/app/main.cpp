@@ -1,4 +1,5 @@
-// kest: the client program, and `kest prefs` and `kest outbox list` for its stores.
+// kest: the client program, `kest prefs` and `kest outbox list` for its stores, and
+// `kest rehearse`, an organiser's dry run of every mission.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "app/frame_loop.hpp"
 #include "app/outbox_command.hpp"
 #include "app/prefs_command.hpp"
+#include "app/rehearse_command.hpp"
 #include "backends/system/xdg_paths.hpp"
 #include "engine/log.hpp"
 #include "platform/system.hpp"
@@ -156,6 +158,11 @@ int main(int argc, char** argv) {
     }
     try {
         if (auto exitCode = runStoreCommand(cl, settings)) return *exitCode;
+        if (cl.mode == app::CommandLine::Mode::Rehearse) {
+            std::signal(SIGINT, onSignal);
+            std::signal(SIGTERM, onSignal);
+            return app::runRehearsal(cl, settings, [] { return stopRequested.load(); }, std::cout, std::cerr);
+        }
         return runClient(cl, settings, virtualSeconds);
     } catch (const std::exception& e) {
         logError(std::string("kest: ") + e.what());
