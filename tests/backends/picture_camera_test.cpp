@@ -10,6 +10,8 @@
 #include <stb_image_write.h>
 
 #include "backends/camera/picture_camera.hpp"
+#include "backends/camera/qr_card_picture.hpp"
+#include "backends/zxing/zxing_qr.hpp"
 #include "backends/temp_folder.hpp"
 #include "support/log_capture.hpp"
 
@@ -103,6 +105,28 @@ TEST(PictureCamera, TakesANewPictureWhileRunningAndReportsTheListTestsGiveIt) {
     for (int i = 0; i < 5 && (!f || f->rgba[0] != 99); ++i) f = nextFrame(camera);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->rgba[0], 99);
+}
+
+TEST(PictureCamera, ShowsAQrCardMadeInMemoryUntilAFileTakesItsPlace) {
+    testing::TempFolder dir;
+    auto file = writePng(dir.path() / "a.png", 1, 42);
+    PictureCamera camera({.framesPerSecond = 200});  // no source: nothing until told
+    ASSERT_TRUE(camera.start("", 1, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(camera.takeFrame());
+
+    ZxingQr qr;
+    camera.showPicture(qrCardPicture(qr, "KEST-DEMO-0003"));
+    auto f = nextFrame(camera);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->width, kQrSceneWidth);
+    EXPECT_EQ(qr.decode(f->rgba.data(), f->width, f->height), "KEST-DEMO-0003") << "the card reads as its code";
+    EXPECT_EQ(qr.decode(qrCardPicture(qr, "")->rgba.data(), kQrSceneWidth, kQrSceneHeight), std::nullopt);
+
+    camera.setSource(file);
+    for (int i = 0; i < 5 && (!f || f->width != 1); ++i) f = nextFrame(camera);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->rgba[0], 42);
 }
 
 }  // namespace

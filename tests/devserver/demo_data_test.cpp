@@ -49,6 +49,21 @@ TEST(DevServerDemoData, ShipsEveryKindOfTriggerKeeperAndReward) {
     EXPECT_EQ(demo.levelForGold(100).level, 5);
 }
 
+TEST(DevServerDemoData, PlantedFaultsChangeOnlyWhatTheyName) {
+    DemoData sound = DemoData::load(KEST_DEVSERVER_DEMO_DIR);
+    DemoData faulty = DemoData::load(KEST_DEVSERVER_DEMO_DIR, DemoData::Faults::Planted);
+    EXPECT_EQ(faulty.surveyQuestionCount("sheet-city-1"), *sound.surveyQuestionCount("sheet-city-1") + 1);
+    EXPECT_EQ(faulty.surveyQuestionCount("sheet-night-1"), sound.surveyQuestionCount("sheet-night-1"));
+    EXPECT_EQ(faulty.mission(8)->at("msn_content"), "{base}/pages/missing-page.html");
+    EXPECT_EQ(faulty.mission(15)->at("keeper")[0]["kpr_content"]["mqtt_server"], "127.0.0.2");
+    EXPECT_EQ(faulty.activity(2)->at("act_point_server"), "http://127.0.0.1:9/");
+    int changed = 0;
+    for (const auto& activity : sound.activities())
+        for (const json* mission : sound.missionsOf(activity["act_id"]))
+            changed += *mission != *faulty.mission(mission->at("msn_id"));
+    EXPECT_EQ(changed, 6) << "one fault a mission, the chain's in its activity";
+}
+
 TEST(DevServerDemoData, RenderingPutsInTheBaseAddressAndTimesFromNow) {
     auto now = std::chrono::system_clock::now();
     json record = {{"msn_start_offset", -90}, {"deep", {{"url", "{base}/a/{base}"}}}, {"kept_offset", "text"}};

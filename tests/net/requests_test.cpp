@@ -90,6 +90,28 @@ TEST_F(RequestsTest, AWriteThatCannotBeRecordedIsNotSentAndSaysWhy) {
     EXPECT_FALSE(log.errors().empty());
 }
 
+TEST_F(RequestsTest, AWriteHeldBackByARehearsalIsNeitherRecordedNorSentAndNeverLeft) {
+    std::vector<Endpoint> heldBack;
+    requests().withhold = [&heldBack](const Write& write) {
+        if (write.endpoint == Endpoint::Survey) return false;
+        heldBack.push_back(write.endpoint);
+        return true;
+    };
+    const WriteId reward = post(Endpoint::SendRewards, 2);
+    const WriteId end = post(Endpoint::EndMsn, 2);
+    post(Endpoint::Survey, 2);
+    world->stepSeconds(1);
+    EXPECT_LT(reward, 0);
+    EXPECT_NE(reward, end) << "each held-back write has an id of its own";
+    EXPECT_EQ(heldBack, (std::vector<Endpoint>{Endpoint::SendRewards, Endpoint::EndMsn}));
+    EXPECT_EQ(sent(), std::vector<std::string>{"/survey msn_id=2"}) << "only what the hold lets through leaves";
+    EXPECT_EQ(requests().entries().size(), 1u);
+    EXPECT_FALSE(requests().unsettled(missionGroup(2))) << "nothing of the mission's result is pending";
+    auto reply = settled(reward);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->outcome, Outcome::NeverSent);
+}
+
 TEST_F(RequestsTest, TheEndOfAMissionLeavesAfterItsRewardsWhileOtherMissionsGoAlongside) {
     const WriteId reward = post(Endpoint::SendRewards, 2);
     const WriteId medal = post(Endpoint::IncreaseTag, 2);
