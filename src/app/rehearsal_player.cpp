@@ -5,6 +5,7 @@
 
 #include "engine/awaitables.hpp"
 #include "engine/callback.hpp"
+#include "engine/elements.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "hex/local_time.hpp"
@@ -123,7 +124,19 @@ Task<bool> RehearsalPlayer::SignIn(DriverHands& hands) {
         co_await engine::seconds(1.5);  // the login screen's logo lands first
         if (engine::SceneObject* logo = w.find("FbLogo")) co_await hands.tap(*logo);
     }
-    if (co_await hands.waitFor(listed, 90)) co_return true;
+    // A device sign-in against the real Facebook waits for a person to enter the code that the
+    // login screen shows: the organiser is told it too.
+    std::string told;
+    std::function<bool()> listedOrTold = [this, &w, &told, listed] {
+        engine::SceneObject* message = w.find("MsgText");
+        engine::Text* text = message ? message->get<engine::Text>() : nullptr;
+        if (text && text->text.starts_with("請在 ") && text->text != told) {
+            told = text->text;
+            if (progress) progress("rehearse: " + safeLogText(told));
+        }
+        return listed();
+    };
+    if (co_await hands.waitFor(listedOrTold, 90)) co_return true;
     run->report.signInProblem = w.sceneName() == "login" ? "90 秒內沒有完成 Facebook 登入"
                                                          : "活動伺服器 90 秒內沒有給出活動清單";
     co_return false;
