@@ -17,8 +17,9 @@ const char* const kUsage =
     "       kest prefs get KEY | prefs set KEY VALUE | prefs list   (same --data-dir and --config)\n"
     "       kest outbox list   (the writes waiting to be sent or whose result is unknown)\n"
     "       kest rehearse --server URL [--activity ID ...] [--tags FILE] [--report FILE.json]\n"
-    "                     [--junit FILE.xml] [--with-rewards] [--log-file FILE]\n"
-    "                     (plays every mission as a scripted attendee; a dry run sends no result)\n"
+    "                     [--junit FILE.xml] [--with-rewards] [--log-file FILE] [--clock real|virtual]\n"
+    "                     (plays every mission as a scripted attendee, on the virtual clock unless\n"
+    "                     --clock real; a dry run sends no result)\n"
     "       kest --version | --help\n"
     "Settings come from flags, then KEST_* variables, then $XDG_CONFIG_HOME/kest/config.toml.\n";
 
@@ -120,6 +121,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         throw std::invalid_argument("--activity, --tags, --report, --junit and --with-rewards belong to kest rehearse");
     if (cl.mode == CommandLine::Mode::Rehearse && !cl.settings.contains("server"))
         throw std::invalid_argument("kest rehearse needs --server URL: the server whose missions it plays");
+    // A rehearsal skips its waits unless told otherwise; its slow answers are timed on the wall clock.
+    if (cl.mode == CommandLine::Mode::Rehearse && !cl.settings.contains("clock")) cl.settings["clock"] = "virtual";
     if (!cl.screenshotPath.empty() && cl.headless) throw std::invalid_argument("--screenshot needs the window, not --headless");
     return cl;
 }

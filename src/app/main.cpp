@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     // On the virtual clock the written log folds and caps its lines by virtual seconds, so it
     // holds the lines a real run would.
     std::shared_ptr<engine::VirtualSeconds> virtualSeconds;
-    if (cl.mode == app::CommandLine::Mode::Run && cl.headless && settings.clock == engine::ClockKind::Virtual)
+    const bool headless = (cl.mode == app::CommandLine::Mode::Run && cl.headless) || cl.mode == app::CommandLine::Mode::Rehearse;
+    if (headless && settings.clock == engine::ClockKind::Virtual)
         virtualSeconds = std::make_shared<engine::VirtualSeconds>();
     if (!cl.logFile.empty() || virtualSeconds) {
         LogFoldOptions fold;
@@ -161,7 +162,10 @@ int main(int argc, char** argv) {
         if (cl.mode == app::CommandLine::Mode::Rehearse) {
             std::signal(SIGINT, onSignal);
             std::signal(SIGTERM, onSignal);
-            return app::runRehearsal(cl, settings, [] { return stopRequested.load(); }, std::cout, std::cerr);
+            return app::runRehearsal(cl, settings, {.stopRequested = [] { return stopRequested.load(); },
+                                                    .virtualSeconds = virtualSeconds,
+                                                    .out = std::cout,
+                                                    .err = std::cerr});
         }
         return runClient(cl, settings, virtualSeconds);
     } catch (const std::exception& e) {

@@ -6,7 +6,7 @@
 // (payouts, medals, saves, the end of the mission) in net::Requests, so none leaves.
 //
 // Files: rehearsal_player.cpp (sign-in, activities, missions), rehearsal_stages.cpp (trigger,
-// keeper, result and page stages).
+// keeper, result and page stages), rehearsal_ar_stage.cpp (the AR triggers).
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "app/driver_verbs.hpp"
 #include "app/rehearsal_report.hpp"
 #include "app/rehearsal_watch.hpp"
+#include "engine/picture.hpp"
 #include "engine/scene_object.hpp"
 #include "net/records.hpp"
 #include "net/requests.hpp"
@@ -81,6 +82,12 @@ private:
     engine::Task<> LeaveMission(DriverHands& hands);
     // ---- stages (rehearsal_stages.cpp); each true when the stage was passed
     engine::Task<bool> PlayTrigger(DriverHands& hands);
+    // ---- the AR trigger (rehearsal_ar_stage.cpp)
+    engine::Task<bool> PlayArTrigger(DriverHands& hands, const net::trigger& first);
+    // The trigger's target picture, fetched or shipped; none (named as a problem) without one.
+    engine::Task<engine::PicturePtr> TargetPicture(const std::string& marker);
+    // Taps the named control when it is on screen.
+    engine::Task<> tapShown(DriverHands& hands, const char* name);
     engine::Task<bool> PlayKeeper(DriverHands& hands);
     engine::Task<bool> AnswerBoards(DriverHands& hands, bool quiz);
     engine::Task<bool> PlayResult();

@@ -88,12 +88,7 @@ Task<bool> RehearsalPlayer::PlayTrigger(DriverHands& hands) {
     case net::TriggerKind::Ar:
     case net::TriggerKind::ArVideo: {
         if (!co_await onScreen(first.tgr_type == net::TriggerKind::Ar ? "Trigger" : "Trigger1")) co_return false;
-        engine::SceneObject* next = w.find("ContinueButton");
-        if (!next) {
-            fail("觸發畫面沒有「繼續」按鈕");
-            co_return false;
-        }
-        co_await hands.tap(*next);
+        if (!co_await PlayArTrigger(hands, first)) co_return false;
         break;
     }
     case net::TriggerKind::QrCode: {

@@ -50,8 +50,9 @@ void readTags(const std::string& text, RehearsalPlan& plan) {
     }
 }
 
-int runRehearsal(const CommandLine& cl, AppSettings settings, const std::function<bool()>& stopRequested,
-                 std::ostream& out, std::ostream& err) {
+int runRehearsal(const CommandLine& cl, AppSettings settings, const RehearsalRunOptions& options) {
+    std::ostream& out = options.out;
+    std::ostream& err = options.err;
     RehearsalPlan plan{.activityIds = cl.rehearse.activityIds, .withRewards = cl.rehearse.withRewards};
     try {
         if (!cl.rehearse.tagsFile.empty()) readTags(fileText(cl.rehearse.tagsFile), plan);
@@ -74,8 +75,11 @@ int runRehearsal(const CommandLine& cl, AppSettings settings, const std::functio
                                               .pictureCamera = true});
         run = startRehearsal(client.world(), std::move(plan), watches, progress);
         client.world().loadSceneNow(scenes::kFirstScene);
-        auto keepRunning = [&] { return !run->done && !stopRequested() && !client.system().quitRequested(); };
-        runHeadless(client.world(), keepRunning, [&client] { client.beforeFrame({}); });
+        auto keepRunning = [&] { return !run->done && !options.stopRequested() && !client.system().quitRequested(); };
+        runHeadless(client.world(), {.keepRunning = keepRunning,
+                                     .beforeFrame = [&client] { client.beforeFrame({}); },
+                                     .clock = settings.clock,
+                                     .virtualSeconds = options.virtualSeconds});
     }
     if (!run->done) {
         err << "kest rehearse: stopped before every mission was played\n";

@@ -3,12 +3,14 @@
 // (rehearsal_player.hpp) against a server; the table on stdout, progress on stderr, the JSON
 // and JUnit reports in files.
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "app/command_line.hpp"
 #include "app/rehearsal_player.hpp"
 #include "app/settings.hpp"
+#include "engine/virtual_clock.hpp"
 
 namespace kest::app {
 
@@ -16,9 +18,17 @@ namespace kest::app {
 // mission's own; '#' starts a comment. Throws std::runtime_error naming a line it cannot read.
 void readTags(const std::string& text, RehearsalPlan& plan);
 
-// Runs the rehearsal until it has played everything or `stopRequested` says so; the exit code
-// (0 only when every playable mission passed, 2 for files it cannot read or write).
-int runRehearsal(const CommandLine& cl, AppSettings settings, const std::function<bool()>& stopRequested,
-                 std::ostream& out, std::ostream& err);
+struct RehearsalRunOptions {
+    std::function<bool()> stopRequested;  // checked before every frame
+    // Given on the virtual clock: kept at the world's time (for the written log's folding).
+    std::shared_ptr<engine::VirtualSeconds> virtualSeconds;
+    std::ostream& out;  // the table
+    std::ostream& err;  // progress lines and the command's own errors
+};
+
+// Runs the rehearsal, on `settings.clock`, until it has played everything or it is asked to
+// stop; the exit code (0 only when every playable mission passed, 2 for files it cannot read
+// or write).
+int runRehearsal(const CommandLine& cl, AppSettings settings, const RehearsalRunOptions& run);
 
 }  // namespace kest::app

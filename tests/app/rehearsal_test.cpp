@@ -107,6 +107,9 @@ TEST(RehearseCommand, ReadsItsFlagsAndTagsAndRefusesThemElsewhere) {
     EXPECT_EQ(cl.rehearse.reportFile, "r.json");
     EXPECT_EQ(cl.rehearse.junitFile, "j.xml");
     EXPECT_TRUE(cl.rehearse.withRewards);
+    EXPECT_EQ(cl.settings.at("clock"), "virtual") << "a rehearsal skips its waits by default";
+    EXPECT_EQ(parseCommandLine({"rehearse", "--server", "http://s", "--clock", "real"}).settings.at("clock"), "real");
+    EXPECT_FALSE(parseCommandLine({"--headless"}).settings.contains("clock")) << "the client keeps its own default";
     EXPECT_THROW(parseCommandLine({"rehearse"}), std::invalid_argument) << "a rehearsal needs its server";
     EXPECT_THROW(parseCommandLine({"rehearse", "--server", "http://s", "--activity", "x"}), std::invalid_argument);
     EXPECT_THROW(parseCommandLine({"--with-rewards"}), std::invalid_argument) << "only a rehearsal pays on purpose";
