@@ -57,13 +57,21 @@ void KeeperSurveyManager::UploadData() {
         showUploadState(notRecordedText, true);
         return;
     }
-    object().start(WebPostSurvey(posted.id));
+    object().start(WebPostSurvey(posted.id, gm.msnInfo ? gm.msnInfo->msn_id : gm.selectMsnId));
 }
 
-engine::Task<> KeeperSurveyManager::WebPostSurvey(net::WriteId id) {
+engine::Task<> KeeperSurveyManager::WebPostSurvey(net::WriteId id, std::int32_t missionId) {
     showUploadState(uploadingText, false);
     auto& requests = net::Requests::Instance(world());
     net::Reply reply = co_await requests.settled(id);
+    // The questions on screen are read from the current mission: another one's reply would
+    // restart or end a survey it was never sent for.
+    const GameManager& gm = GameManager::Instance(world());
+    if (const std::int32_t now = gm.msnInfo ? gm.msnInfo->msn_id : -1; now != missionId) {
+        logLine("survey: the reply for mission " + std::to_string(missionId) + " came after mission " +
+                std::to_string(now) + " took its place; it is dropped (the outbox keeps its outcome)");
+        co_return;
+    }
     if (!reply.response.body.empty()) logLine(reply.response.body);
     std::optional<net::Reg1p5> answer;
     try {

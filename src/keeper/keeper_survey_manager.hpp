@@ -6,7 +6,8 @@
 // Nothing typed is lost on the way: the upload is recorded in the outbox, which sends it again
 // after doubling pauses while it surely never reached the server (also after a restart), while
 // the screen says "上傳中…"; one that may have reached it without a readable reply is not
-// repeated blindly — the screen says so and offers to send again.
+// repeated blindly — the screen says so and offers to send again. A reply that comes when
+// another mission has taken the screen's place is logged and dropped.
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,9 @@ public:
     void SendQuestion(std::optional<std::string> err = std::nullopt);
     void GetAnswer(std::string answer) override;
     void UploadData();
-    engine::Task<> WebPostSurvey(net::WriteId id);
+    // Waits for the upload sent for `missionId`; its reply is applied only while that mission
+    // is still the one on screen.
+    engine::Task<> WebPostSurvey(net::WriteId id, std::int32_t missionId);
     void GetSessionId(const platform::HeaderList& responseHeaders);
 
     static constexpr const char* uploadingText = "上傳中…";

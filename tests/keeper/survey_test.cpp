@@ -154,5 +154,32 @@ TEST_F(SurveyTest, AnUnconfirmedUploadWaitsForTheUserToSendAgain) {
     }
 }
 
+TEST_F(SurveyTest, AReplyAfterAnotherMissionTookThePlaceReachesNoKeeper) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"refused", R"({"isSuccess":false,"msg":"答案數量不符"})"},
+        {"stored", R"({"isSuccess":true})"},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        log.clear();
+        threeQuestions();
+        gm.msnInfo->msn_id = gm.selectMsnId = 3;
+        answerAll();
+        // A mission read meanwhile (another tile, a code of another mission) replaces it; it has
+        // no question, so the sent mission's second question does not exist there.
+        net::mission other;
+        other.msn_id = gm.selectMsnId = 4;
+        other.keeper.push_back({.kpr_type = "question"});
+        gm.msnInfo = other;
+        const int rewardsBefore = rewardLoads;
+        reply(FakeHttp::ok(body));
+        world.stepFrames(3);
+        EXPECT_TRUE(log.hasPrefix("survey: the reply for mission 3 came after mission 4 took its place; it is dropped"));
+        EXPECT_EQ(log.all().find("ended by an error"), std::string::npos) << log.all();
+        EXPECT_EQ(rewardLoads, rewardsBefore) << "mission 4 was led to its result";
+        EXPECT_EQ(keeper::currentBoard(world), nullptr) << "mission 3's survey started again over mission 4";
+    }
+}
+
 }  // namespace
 }  // namespace kest::testing
