@@ -24,6 +24,9 @@ constexpr const char* kTagServerDown = "標籤伺服器沒有回應，稍後自�
 constexpr const char* kNoTagData = "無法取得資料，請重新掃描";
 constexpr const char* kNotThisMission = "這不是本任務的 QR Code\n請掃描本任務的 QR Code";
 constexpr const char* kTagRefused = "標籤伺服器拒絕查詢，請重新掃描或呼叫技術支援";
+// A matching trigger welcomes the member record an earlier mission's tag scan stored.
+constexpr const char* kNoMemberRecord = "還沒有您的會員資料，這個任務無法繼續\n請先完成本活動中掃描會員標籤的任務，再回來這裡";
+constexpr float kNoMemberRecordSeconds = 4;
 // A tag given up on is not looked up again while its code stays in view; once no frame has shown
 // it for this many seconds, showing it again is a new scan.
 constexpr double kOutOfView = 1.5;
@@ -181,7 +184,13 @@ Task<> TgrQRHandler::WebQueryMemberInfo(int actId) {
         object().start(SelectMission());
         co_return;
     }
-    if (!answer->member) throw net::ReadError("TGR: empty answer from getMemActInfo's mbrInfo");
+    if (!answer->member) {
+        logLine("TGR: the server holds no member record (mbrInfo) for activity " + std::to_string(actId) +
+                "; a matching trigger needs the one a member tag scan brings; back to the mission panel");
+        object().start(ShowMessage(kNoMemberRecord, 0, kNoMemberRecordSeconds));
+        object().start(SelectMission());
+        co_return;
+    }
     // Kept exactly as received: the wallet derives its key from this text.
     net::keepMemberRecord(*world().services().prefs, info.data.mbrInfo, "TGR");
     Welcome(*answer->member);

@@ -3,7 +3,9 @@
 // lets the trigger's tag server ("api") or the mission's own code ("matching") decide, stores
 // the member record in "mbrInfo", welcomes the member for two seconds and opens the mission's
 // first keeper; a refusal shows a message and reopens the mission panel. A tag server that
-// turns the look-up down or answers no member record gets a message, and scanning goes on.
+// turns the look-up down or answers no member record gets a message, and scanning goes on. A
+// "matching" trigger of a member the server holds no record of says to do the activity's tag
+// scan first and reopens the mission panel.
 #include <string>
 
 #include "engine/elements.hpp"

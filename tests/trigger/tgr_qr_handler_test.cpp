@@ -272,6 +272,22 @@ TEST_F(TgrQRTest, MatchingModeRefusedByTheServerReopensTheMissionPanel) {
     EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
 }
 
+TEST_F(TgrQRTest, MatchingModeWithoutAMemberRecordOnTheServerSaysWhatToDoFirstAndReopensTheMissionPanel) {
+    open("matching", "X");
+    show("X");
+    http.answer(http.pending("getMemActInfo")->id, testing::FakeHttp::ok(R"({"retCode":0,"data":{"mbrInfo":""}})"));
+    world.step(1.f / 60);
+    EXPECT_EQ(message().text, "還沒有您的會員資料，這個任務無法繼續\n請先完成本活動中掃描會員標籤的任務，再回來這裡");
+    EXPECT_TRUE(log.hasPrefix("TGR: the server holds no member record (mbrInfo) for activity 7;"));
+    EXPECT_EQ(log.all().find("ended by an error"), std::string::npos) << log.all();
+    EXPECT_EQ(prefs.values.count("mbrInfo"), 0u);
+    world.stepSeconds(3.5);
+    EXPECT_NE(gm.state, flow::KestState::MissionNotBegin) << "the message is read before the panel comes back";
+    world.stepSeconds(1);
+    EXPECT_EQ(gm.state, flow::KestState::MissionNotBegin);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "keeper_question"), 0) << "no keeper opens";
+}
+
 TEST_F(TgrQRTest, TheMemberQueryAgainstADownServerIsAskedAgainAfterPauses) {
     http.autoAnswer = [](const platform::HttpRequest& r) -> std::optional<platform::HttpResponse> {
         if (r.url.find("getMemActInfo") == std::string::npos) return std::nullopt;
