@@ -57,6 +57,13 @@ Task<> GameManager::WebGetMissionList(int actId) {
     auto answer = co_await Fetch(net::Endpoint::GetMsnList, {.id = &actId, .waitForLogin = true, .errorStage = true,
                                                              .logAddress = true, .logPrefix = "GM: GetMissionList "});
     if (!answer) co_return;
+    // The first mission's fields and the tiles are the chosen activity's: a list that comes after
+    // another activity was chosen would lock or unlock that one's missions by this one's.
+    if (actId != selectActId) {
+        logLine("GM: the mission list of activity " + std::to_string(actId) + " came after activity " +
+                std::to_string(selectActId) + " was chosen; it is dropped");
+        co_return;
+    }
     auto list = answerTo<net::missionList>(answer->body, "getMsnList");
     logLine("GM: www.text: " + answer->body);
     if (list.data.empty()) co_return;

@@ -154,3 +154,22 @@ TEST_F(Fetching, AQuickAnswerLandsItsTilesInTheNewScene) {
     EXPECT_EQ(loaded.back(), "hexMain");
     EXPECT_EQ(tiles().size(), 2u);
 }
+
+TEST_F(Fetching, AMissionListThatComesAfterAnotherActivityWasChosenIsDropped) {
+    auto& gm = startSignedIn();
+    gm.SelectActivity(7);
+    world.stepFrames(2);
+    gm.SelectActivity(8);  // chosen before the list of activity 7 has come
+    world.stepFrames(2);
+    http.answer(http.pending("getMsnList?app_version=2&act_id=8")->id,
+                FakeHttp::ok(R"({"retCode":0,"response":"","data":[{"msn_id":15,"msn_name":"燈海","mem_complete_times":0}]})"));
+    world.stepFrames(2);
+    http.answer(http.pending("getMsnList?app_version=2&act_id=7")->id, FakeHttp::ok(missionList(1)));  // activity 7's, late
+    world.stepFrames(2);
+    EXPECT_TRUE(log.has("GM: the mission list of activity 7 came after activity 8 was chosen; it is dropped"));
+    EXPECT_EQ(gm.firstMsnId, 15);
+    EXPECT_EQ(gm.firstMsnDone, 0);
+    EXPECT_EQ(gm.firstMsnTitle, "燈海");
+    ASSERT_EQ(tiles().size(), 1u);
+    EXPECT_EQ(tiles()[0]->topic, "燈海");
+}
