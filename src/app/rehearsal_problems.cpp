@@ -33,7 +33,6 @@ constexpr LinePattern kPatterns[] = {
     {"TGR: the tag server refuses the look-up of ", "標籤伺服器要求另外登入，拒絕查詢標籤 ", true},
     {"TGR: unreadable answer of the tag server", "標籤伺服器的回答無法讀取", true},
     {"TGR: get mbrInfo fail", "標籤伺服器或活動伺服器不認得這位參加者", true},
-    {"TGR: the server holds no member record ", "活動伺服器沒有這位參加者的會員資料，配對 QR 觸發無法完成（需要先掃描會員標籤）：", true},
     {"mqttTest: mqtt_server ", "燈光任務的 MQTT 伺服器位址不是數字 IP：", true},
     {"mqttTest: no MQTT client", "這個平台沒有 MQTT 用戶端，燈光任務無法進行", true},
     {"Error: ", "伺服器拒絕了問卷：", true},
@@ -62,6 +61,8 @@ std::optional<Problem> problemOfLine(const WatchedLine& line) {
         return Problem{"獎勵點數「" + quoted(text) + "」不是十進位數字，這筆代幣發不出去", true};
     if (text.starts_with("task of ") && text.find(" ended by an error: ") != std::string_view::npos)
         return Problem{"用戶端的工作因錯誤中止，這一步無法完成：" + std::string(text.substr(text.find(" ended by an error: ") + 20)), true};
+    if (text.starts_with("TGR: the server holds no member record "))
+        return Problem{"活動伺服器沒有這位參加者的會員資料，配對 QR 觸發無法完成：要先完成本活動掃描會員標籤的任務", true};
     if (text.starts_with("mqttTest: ") && text.find("connecting again") != std::string_view::npos)
         return Problem{"燈光任務的 MQTT 伺服器無法連線：" + std::string(text.substr(10)), true};
     for (const auto& p : kPatterns)

@@ -29,7 +29,7 @@ TEST(RehearsalProblems, LogLinesAndExchangesReadAsPlainWords) {
         {{"Error: 答案必須是 3 個文字的 JSON 陣列", false}, "伺服器拒絕了問卷：答案必須是 3 個", true},
         {{"task of TgrQRHandler ended by an error: TGR: empty answer", true}, "用戶端的工作因錯誤中止", true},
         {{"TGR: the server holds no member record (mbrInfo) for activity 3; a matching trigger needs …", false},
-         "沒有這位參加者的會員資料", true},
+         "沒有這位參加者的會員資料，配對 QR 觸發無法完成：要先完成本活動掃描會員標籤的任務", true},
         {{"net: record field msn_id: not a number; default kept", true}, "寬鬆解讀", false},
         {{"some other failure", true}, "用戶端記下錯誤：some other failure", false},
         {{"GM: select mission: 3", false}, "", false},
