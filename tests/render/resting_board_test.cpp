@@ -54,7 +54,7 @@ TEST_F(RestingBoard, ShowsNoFrameAtRestAFewForItsStarsAndEveryFrameWhileSomethin
     stars().emitting = true;
     const std::uint64_t twinkles = presentsOver(120);
     EXPECT_GT(twinkles, 0u) << "the stars twinkle";
-    EXPECT_LE(twinkles, 17u) << "in steps of an eighth of a second, not every frame";
+    EXPECT_LE(twinkles, 9u) << "in steps of a quarter of a second, not every frame";
 
     stars().emitting = false;
     runFrames(world, *window, 240);
