@@ -11,7 +11,18 @@ namespace kest::engine {
 
 class WaitList;
 
-class WaitNode {
+namespace detail {
+// A link of a circular list whose list holds one link of its own: a node leaves its list and
+// a whole list joins another without knowing which list it is, so a move costs the same for
+// one node or for thousands.
+struct WaitLink {
+    WaitLink* prevLink = nullptr;
+    WaitLink* nextLink = nullptr;
+    bool isList = false;
+};
+}  // namespace detail
+
+class WaitNode : private detail::WaitLink {
 public:
     WaitNode() = default;
     WaitNode(const WaitNode&) = delete;
@@ -23,55 +34,58 @@ public:
     // The world time a timer is due at; none for a wait that may end in any frame.
     virtual std::optional<double> wakeAt() const { return std::nullopt; }
 
-    void unlink();
-    bool linked() const { return list_ != nullptr; }
-    WaitNode* next() const { return next_; }
+    void unlink() {
+        if (!nextLink) return;
+        prevLink->nextLink = nextLink;
+        nextLink->prevLink = prevLink;
+        prevLink = nextLink = nullptr;
+    }
+    bool linked() const { return nextLink != nullptr; }
+    // The node after this one in its list, or null at the end.
+    WaitNode* next() const { return nodeAt(nextLink); }
 
     std::coroutine_handle<> handle;
     std::shared_ptr<detail::TaskControl> control;
 
 private:
     friend class WaitList;
-    WaitNode* prev_ = nullptr;
-    WaitNode* next_ = nullptr;
-    WaitList* list_ = nullptr;
+    static WaitNode* nodeAt(detail::WaitLink* link) {
+        return link && !link->isList ? static_cast<WaitNode*>(link) : nullptr;
+    }
 };
 
 class WaitList {
 public:
-    WaitList() = default;
+    WaitList() { end_.prevLink = end_.nextLink = &end_; }
     WaitList(const WaitList&) = delete;
     WaitList& operator=(const WaitList&) = delete;
     ~WaitList() {
-        while (head_) head_->unlink();
+        while (WaitNode* n = front()) n->unlink();
     }
     void push(WaitNode& n) {
         n.unlink();
-        n.list_ = this;
-        n.prev_ = tail_;
-        if (tail_) tail_->next_ = &n; else head_ = &n;
-        tail_ = &n;
+        n.prevLink = end_.prevLink;
+        n.nextLink = &end_;
+        end_.prevLink->nextLink = &n;
+        end_.prevLink = &n;
     }
-    WaitNode* front() const { return head_; }
-    bool empty() const { return head_ == nullptr; }
-    // Moves every node to `other`, keeping the order.
+    WaitNode* front() const { return WaitNode::nodeAt(end_.nextLink); }
+    bool empty() const { return end_.nextLink == &end_; }
+    // Moves every node to the end of `other`, keeping the order.
     void moveAllTo(WaitList& other) {
-        while (head_) other.push(*head_);
+        if (empty() || &other == this) return;
+        detail::WaitLink* first = end_.nextLink;
+        detail::WaitLink* last = end_.prevLink;
+        first->prevLink = other.end_.prevLink;
+        other.end_.prevLink->nextLink = first;
+        last->nextLink = &other.end_;
+        other.end_.prevLink = last;
+        end_.prevLink = end_.nextLink = &end_;
     }
 
 private:
-    friend class WaitNode;
-    WaitNode* head_ = nullptr;
-    WaitNode* tail_ = nullptr;
+    detail::WaitLink end_{nullptr, nullptr, true};
 };
-
-inline void WaitNode::unlink() {
-    if (!list_) return;
-    if (prev_) prev_->next_ = next_; else list_->head_ = next_;
-    if (next_) next_->prev_ = prev_; else list_->tail_ = prev_;
-    prev_ = next_ = nullptr;
-    list_ = nullptr;
-}
 
 // Resumes the task suspended at `n` unless it was stopped. The node is unlinked first and may
 // be gone after this returns.
