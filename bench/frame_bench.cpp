@@ -6,6 +6,7 @@
 // reference that tests every pair, on the same objects.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -41,6 +42,10 @@ struct Board : testing::FakePlatform {
     }
 };
 
+// Medians hide the spread a loaded machine adds; the fastest and slowest repetition show it.
+double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double most(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 constexpr int kWarmUpFrames = 30;
 constexpr int kMeasuredFrames = 120;
 
@@ -51,7 +56,8 @@ void FrameStep(benchmark::State& state) {
     state.counters["objects"] = double(board.world.objects().size());
 }
 BENCHMARK(FrameStep)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(kMeasuredFrames)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+    ->ReportAggregatesOnly(true)->ComputeStatistics("min", least)->ComputeStatistics("max", most)
+    ->Unit(benchmark::kMicrosecond);
 
 void ContactStep(benchmark::State& state) {
     Board board(static_cast<int>(state.range(0)));

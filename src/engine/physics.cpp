@@ -16,80 +16,22 @@ std::uint64_t pairKey(std::uint64_t a, std::uint64_t b) {
     return (a << 32) ^ (b & 0xffffffffu);
 }
 
-// A dense grid over the bodies' bounding box, filled by counting sort: no hashing and no
-// allocation per cell. Cells are at least one diameter wide, so touching pairs lie in the same
-// or neighbouring cells. Widely scattered bodies get wider cells, which keeps the grid at a few
-// cells per body (groups far apart then crowd into fewer cells: slower, never wrong).
-class Grid {
-public:
-    template <class PositionOf>
-    Grid(std::size_t count, float minCell, PositionOf positionOf) {
-        if (count == 0) return;
-        float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY;
-        for (std::size_t i = 0; i < count; ++i) {
-            Vec3 p = positionOf(i);
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
-        }
-        const double spanX = double(maxX) - minX, spanZ = double(maxZ) - minZ;
-        const double limit = 4.0 * double(count) + 16;
-        double cell = std::max({double(minCell), std::sqrt(spanX * spanZ / limit), std::max(spanX, spanZ) / limit});
-        originX_ = minX, originZ_ = minZ, cell_ = cell;
-        width_ = int(spanX / cell) + 1;
-        height_ = int(spanZ / cell) + 1;
-
-        std::vector<std::size_t> cellOf(count);
-        start_.assign(std::size_t(width_) * std::size_t(height_) + 1, 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            Vec3 p = positionOf(i);
-            cellOf[i] = index(column(p.x), row(p.z));
-            ++start_[cellOf[i] + 1];
-        }
-        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        members_.resize(count);
-        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-        for (std::size_t i = 0; i < count; ++i) members_[fill[cellOf[i]]++] = std::uint32_t(i);
-        // The occupied cells in index order, read off the bodies in cell order.
-        for (std::uint32_t body : members_)
-            if (occupied_.empty() || occupied_.back() != cellOf[body]) occupied_.push_back(std::uint32_t(cellOf[body]));
+// The objects lie scattered on the heap, and each leads to its collider and body elsewhere:
+// walked one by one, every step waits for three misses in a row. Asking early for the objects
+// a little ahead, and for the parts of those nearer, lets those misses overlap.
+void prefetchAhead(const std::vector<SceneObject*>& objects, std::size_t i) {
+    constexpr std::size_t kObjectsAhead = 16, kPartsAhead = 8;
+    if (i + kObjectsAhead < objects.size()) {
+        const SceneObject* o = objects[i + kObjectsAhead];
+        __builtin_prefetch(o);  // what the step reads of an object lies at its front
+        __builtin_prefetch(&o->localScale);
     }
-
-    // Bodies in cell order: slot s holds body bodyAt(s).
-    std::uint32_t bodyAt(std::size_t slot) const { return members_[slot]; }
-    std::size_t size() const { return members_.size(); }
-
-    // Calls visit(s, t) once for every pair of slots in the same or neighbouring cells, in the
-    // order of the cells; empty cells cost nothing.
-    template <class Visit>
-    void forNearPairs(Visit visit) const {
-        static constexpr std::pair<int, int> neighbours[4] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-        for (std::uint32_t c : occupied_) {
-            const int x = int(c % std::uint32_t(width_)), z = int(c / std::uint32_t(width_));
-            const std::uint32_t first = start_[c], last = start_[c + 1];
-            for (std::uint32_t s = first; s < last; ++s)
-                for (std::uint32_t t = s + 1; t < last; ++t) visit(s, t);
-            // Each pair of neighbouring cells once: right, and the three cells of the next row.
-            for (auto [dx, dz] : neighbours) {
-                int nx = x + dx, nz = z + dz;
-                if (nx < 0 || nx >= width_ || nz >= height_) continue;
-                const std::size_t n = index(nx, nz);
-                for (std::uint32_t s = first; s < last; ++s)
-                    for (std::uint32_t t = start_[n]; t < start_[n + 1]; ++t) visit(s, t);
-            }
-        }
+    if (i + kPartsAhead < objects.size()) {
+        const SceneObject* o = objects[i + kPartsAhead];
+        __builtin_prefetch(o->collider());
+        if (o->body()) __builtin_prefetch(o->body());
     }
-
-private:
-    int column(float v) const { return std::clamp(int((double(v) - originX_) / cell_), 0, width_ - 1); }
-    int row(float v) const { return std::clamp(int((double(v) - originZ_) / cell_), 0, height_ - 1); }
-    std::size_t index(int x, int z) const { return std::size_t(z) * std::size_t(width_) + std::size_t(x); }
-
-    double originX_ = 0, originZ_ = 0, cell_ = 1;
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> start_;
-    std::vector<std::uint32_t> members_;
-    std::vector<std::uint32_t> occupied_;
-};
+}
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -101,7 +43,10 @@ void Physics::step(World& world, float dt) {
     objects_.clear();
     shapes_.clear();
     float maxRadius = 0;
-    for (SceneObject* o : world.physicalObjects()) {
+    const std::vector<SceneObject*>& physical = world.physicalObjects();
+    for (std::size_t i = 0; i < physical.size(); ++i) {
+        prefetchAhead(physical, i);
+        SceneObject* o = physical[i];
         Collider* c = o->collider();
         if (!c->enabled || !o->liveAndActive()) continue;
         Body* body = o->body();
@@ -113,16 +58,18 @@ void Physics::step(World& world, float dt) {
         maxRadius = std::max(maxRadius, c->radius);
     }
 
-    const Grid grid(shapes_.size(), std::max(2 * maxRadius, 1e-3f),
-                    [&](std::size_t i) { return Vec3{shapes_[i].x, shapes_[i].y, shapes_[i].z}; });
+    grid_.rebuild(shapes_.size(), std::max(2 * maxRadius, 1e-3f), [&](std::size_t i) { return shapes_[i].x; },
+                  [&](std::size_t i) { return shapes_[i].z; });
     // The same, in cell order, so that neighbours lie close in memory.
-    packed_.resize(grid.size());
-    for (std::size_t s = 0; s < packed_.size(); ++s) packed_[s] = shapes_[grid.bodyAt(s)];
+    packed_.resize(grid_.size());
+    for (std::size_t s = 0; s < packed_.size(); ++s) packed_[s] = shapes_[grid_.bodyAt(s)];
     const std::vector<Shape>& packed = packed_;
 
-    std::vector<std::uint64_t> now;
-    std::vector<std::pair<std::size_t, std::size_t>> started;
-    grid.forNearPairs([&](std::size_t s, std::size_t t) {
+    std::vector<std::uint64_t>& now = now_;
+    std::vector<std::pair<std::size_t, std::size_t>>& started = started_;
+    now.clear();
+    started.clear();
+    grid_.forNearPairs([&](std::size_t s, std::size_t t) {
         const Shape& a = packed[s];
         const Shape& b = packed[t];
         if (!a.moves && !b.moves) return;
@@ -133,7 +80,7 @@ void Physics::step(World& world, float dt) {
         auto key = pairKey(a.id, b.id);
         now.push_back(key);
         if (touching_.contains(key)) return;
-        std::size_t i = grid.bodyAt(s), j = grid.bodyAt(t);
+        std::size_t i = grid_.bodyAt(s), j = grid_.bodyAt(t);
         started.emplace_back(std::min(i, j), std::max(i, j));
     });
     // Every pair found was touching already and as many as before: the set stands as it is.

@@ -3,9 +3,11 @@
 // contacts are found with a uniform grid, so a step costs about the number of bodies.
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/behaviour.hpp"
+#include "engine/contact_grid.hpp"
 #include "engine/math.hpp"
 
 namespace kest::engine {
@@ -41,6 +43,9 @@ private:
     std::vector<SceneObject*> objects_;  // this step's colliders, in the world's order
     std::vector<Shape> shapes_;          // of objects_, in the same order
     std::vector<Shape> packed_;          // the same in grid-cell order
+    ContactGrid grid_;
+    std::vector<std::uint64_t> now_;                           // pairs touching in this step
+    std::vector<std::pair<std::size_t, std::size_t>> started_;  // of them, those new (objects_ indices)
     std::unordered_set<std::uint64_t> touching_;  // pairs of object ids (ordered, packed)
     std::unordered_set<std::uint64_t> nowTouching_;
 };
