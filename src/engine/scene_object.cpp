@@ -10,7 +10,7 @@ namespace kest::engine {
 
 World& Behaviour::world() const { return object_->world(); }
 
-SceneObject::SceneObject(World& world, std::string n) : name(std::move(n)), world_(&world), id_(world.nextObjectId()) {}
+SceneObject::SceneObject(World& world, std::string n) : world_(&world), id_(world.nextObjectId()), name(std::move(n)) {}
 
 SceneObject::~SceneObject() { destroyTasks(); }
 

@@ -18,7 +18,25 @@ class Collider;
 class Body;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
+    // What every frame reads of every object (whether it is live, where it is, its physics
+    // parts) comes first, so that it fills as few cache lines as it can: with thousands of
+    // objects those reads miss the cache one object after another.
+    World* world_;
+    std::uint64_t id_;
+    bool active_ = true;
+    bool template_ = false;
+    bool destroyPending_ = false;
+    bool awake_ = false;  // behaviours get Awake once the object is in the scene
+    SceneObject* parent_ = nullptr;
+    Collider* collider_ = nullptr;
+    Body* body_ = nullptr;
+
 public:
+    // The transform, relative to the parent; the world values are derived (below).
+    Vec3 localPosition;
+    Quat localRotation;
+    Vec3 localScale{1, 1, 1};
+
     SceneObject(World& world, std::string name);
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
@@ -47,10 +65,7 @@ public:
     void setParent(SceneObject* parent);  // keeps the local transform
     SceneObject* findChild(std::string_view childName) const;  // depth first, self excluded
 
-    // ---- transform (local values relative to the parent; world values derived)
-    Vec3 localPosition;
-    Quat localRotation;
-    Vec3 localScale{1, 1, 1};
+    // ---- transform in the world, from the local values at the front
     Vec3 position() const;
     void setPosition(const Vec3& worldPosition);
     Quat rotation() const;
@@ -115,18 +130,9 @@ private:
     void reapFinishedTasks();
     void destroyTasks();
 
-    World* world_;
-    std::uint64_t id_;
-    bool active_ = true;
-    bool template_ = false;
-    bool destroyPending_ = false;
-    bool awake_ = false;  // behaviours get Awake once the object is in the scene
-    SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     mutable std::vector<std::pair<const void*, void*>> lookups_;
-    Collider* collider_ = nullptr;
-    Body* body_ = nullptr;
     unsigned listedHooks_ = 0;  // the World's hook lists this object is on
     std::list<Task<>> tasks_;
 };
