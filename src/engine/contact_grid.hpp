@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace kest::engine {
@@ -57,23 +56,22 @@ public:
     std::size_t size() const { return members_.size(); }
 
     // Calls visit(s, t) once for every pair of slots in the same or neighbouring cells, in the
-    // order of the cells; empty cells cost nothing.
+    // order of the cells; empty cells cost nothing. A cell's neighbours are the one to its right
+    // and the three of the next row: cells of a row lie side by side in slot order, so each
+    // group is one run of slots.
     template <class Visit>
     void forNearPairs(Visit visit) const {
-        static constexpr std::pair<int, int> neighbours[4] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
         for (std::uint32_t c : occupied_) {
             const int x = int(c % std::uint32_t(width_)), z = int(c / std::uint32_t(width_));
             const std::uint32_t first = start_[c], last = start_[c + 1];
+            const std::uint32_t rowEnd = start_[x + 1 < width_ ? c + 2 : c + 1];  // this cell and the right one
             for (std::uint32_t s = first; s < last; ++s)
-                for (std::uint32_t t = s + 1; t < last; ++t) visit(s, t);
-            // Each pair of neighbouring cells once: right, and the three cells of the next row.
-            for (auto [dx, dz] : neighbours) {
-                const int nx = x + dx, nz = z + dz;
-                if (nx < 0 || nx >= width_ || nz >= height_) continue;
-                const std::size_t n = index(nx, nz);
-                for (std::uint32_t s = first; s < last; ++s)
-                    for (std::uint32_t t = start_[n]; t < start_[n + 1]; ++t) visit(s, t);
-            }
+                for (std::uint32_t t = s + 1; t < rowEnd; ++t) visit(s, t);
+            if (z + 1 >= height_) continue;
+            const std::uint32_t below = start_[index(std::max(x - 1, 0), z + 1)];
+            const std::uint32_t belowEnd = start_[index(std::min(x + 1, width_ - 1), z + 1) + 1];
+            for (std::uint32_t s = first; s < last; ++s)
+                for (std::uint32_t t = below; t < belowEnd; ++t) visit(s, t);
         }
     }
 
