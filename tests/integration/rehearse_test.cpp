@@ -10,8 +10,10 @@
 
 #include "child_process.hpp"
 #include "demo_server.hpp"
+#include "window_environment.hpp"
 
 using kest::testing::DemoServer;
+using kest::testing::kClientLeakOptions;
 using kest::testing::runChild;
 using kest::testing::ScratchDir;
 using kest::testing::ServerFlags;
@@ -38,7 +40,8 @@ Rehearsal rehearse(const ScratchDir& dir, const DemoServer& server) {
     std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", (dir.path() / "config").string()},
                                            {"KEST_DATA_DIR", (dir.path() / "client").string()},
                                            {"KEST_GRAPH_URL", server.base() + "graph/"},
-                                           {"KEST_MQTT_PORT", brokerPort()}};
+                                           {"KEST_MQTT_PORT", brokerPort()},
+                                           {"LSAN_OPTIONS", kClientLeakOptions}};
     auto run = runChild(KEST_BIN,
                         {"rehearse", "--server", server.base(), "--tags", KEST_SOURCE_DIR "/tools/demo/rehearsal-tags.txt",
                          "--report", reportFile, "--junit", junitFile},

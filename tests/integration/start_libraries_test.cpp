@@ -23,7 +23,7 @@ std::map<std::string, std::string> environment(const ScratchDir& dir) {
             {"KEST_SERVER", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/"},
             {"SDL_VIDEODRIVER", "offscreen"},
             {"SDL_RENDER_DRIVER", "software"},
-            {"LSAN_OPTIONS", kWindowLeakOptions},
+            {"LSAN_OPTIONS", kClientLeakOptions},
             {"LD_DEBUG", "libs"}};
 }
 

@@ -11,8 +11,8 @@
 
 namespace kest::testing {
 
-// What LeakSanitizer leaves out in a window's process: the system libraries' own leaks.
-inline constexpr const char* kWindowLeakOptions =
+// What LeakSanitizer leaves out in a client's process: the system libraries' own leaks.
+inline constexpr const char* kClientLeakOptions =
     "print_suppressions=0:suppressions=" KEST_SOURCE_DIR "/tests/integration/lsan.supp";
 
 inline std::map<std::string, std::string> windowEnvironment(const ScratchDir& dir, const DemoServer& server) {
@@ -22,7 +22,7 @@ inline std::map<std::string, std::string> windowEnvironment(const ScratchDir& di
                                               {"KEST_GRAPH_URL", server.base() + "graph/"},
                                               {"SDL_RENDER_DRIVER", "software"},
                                               {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
-                                              {"LSAN_OPTIONS", kWindowLeakOptions}};
+                                              {"LSAN_OPTIONS", kClientLeakOptions}};
     const char* display = std::getenv("DISPLAY");
     env["SDL_VIDEODRIVER"] = display && *display ? "x11" : "offscreen";
     return env;
