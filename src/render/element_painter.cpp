@@ -48,6 +48,21 @@ struct RawPlacement {
     float w, h, c, s;
 };
 
+}  // namespace
+
+Box placedBounds(const engine::RawImage& image, const Box& box) {
+    const RawPlacement p(image, box);
+    const ImVec2 corners[] = {p.at(0, 0), p.at(1, 0), p.at(1, 1), p.at(0, 1)};
+    float left = FLT_MAX, top = FLT_MAX, right = -FLT_MAX, bottom = -FLT_MAX;
+    for (const ImVec2& c : corners) {
+        left = std::min(left, c.x), right = std::max(right, c.x);
+        top = std::min(top, c.y), bottom = std::max(bottom, c.y);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+namespace {
+
 void paintRawImage(PaintContext& ctx, const engine::RawImage& image, const Box& box) {
     const RawPlacement p(image, box);
     ImU32 tint = toImColour(image.color);

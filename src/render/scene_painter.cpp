@@ -77,7 +77,7 @@ void ScenePainter::paintScreen(PaintContext& ctx, const Box& view, bool behindBo
         const float size = text ? legible(text->fontSize * view.h) : outline ? outline->thickness * view.h : 0;
         if (paintElement(ctx, e, box, size)) hits_.addBox(e.object(), box, e.order);
         if (auto* image = dynamic_cast<const engine::Image*>(&e)) backdrop_.add(box, image->color, image->picture);
-        else if (auto* raw = dynamic_cast<const engine::RawImage*>(&e)) backdrop_.add(box, raw->color, raw->picture);
+        else if (auto* raw = dynamic_cast<const engine::RawImage*>(&e)) backdrop_.add(placedBounds(*raw, box), raw->color, raw->picture);
         else if (auto* button = dynamic_cast<const engine::Button*>(&e)) backdrop_.add(box, button->color);
     }
 }

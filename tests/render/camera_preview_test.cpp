@@ -72,5 +72,27 @@ TEST(CameraPreview, ACodeIsStretchedPixelByPixelWhereAPhotoIsSmoothed) {
     EXPECT_GT(png->meanAround(edge - 6, smoothRow, 2).distance({0, 0, 0}), 60) << "the smooth one blends at the edge";
 }
 
+TEST(CameraPreview, ATextBesideTheFeedReadsOverWhatIsShownThereNotOverThePreviewsWholeBox) {
+    chooseVideo(false);
+    engine::World world;
+    world.create("camera").add<engine::CameraBackground>().color = {0, 0, 0, 1};
+    // A light 2:1 feed fitted into a box that fills the screen: it shows in the middle band only.
+    auto& preview = world.create("preview").add<engine::RawImage>();
+    preview.rect = {0, 0, 1, 1};
+    preview.picture = pictureOf(8, 4, [](int, int) { return Rgb{230, 230, 230}; });
+    preview.aspect = 2;
+    auto& below = world.create("below").add<engine::Text>();
+    below.rect = {0.05f, 0.8f, 0.9f, 0.1f};
+    below.text = "請先完成掃描會員標籤的任務";
+    below.color = {0, 0, 0, 1};  // authored dark, as over the feed
+    auto window = render::SceneWindow::open(world, {});
+    ASSERT_TRUE(window);
+    world.step(1.f / 60);
+    window->draw();
+    const auto& texts = window->drawnTexts().texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].colour, IM_COL32(255, 255, 255, 255)) << "white over the black beneath the feed";
+}
+
 }  // namespace
 }  // namespace kest::testing
