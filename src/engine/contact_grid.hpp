@@ -37,15 +37,17 @@ public:
         width_ = int(spanX / cell) + 1;
         height_ = int(spanZ / cell) + 1;
 
+        // Each cell's count, summed up to the end of each cell; then the bodies, last first, are
+        // put just before their cell's end, which leaves each end at its cell's start and the
+        // bodies of a cell in their order.
         cellOf_.resize(count);
         start_.assign(std::size_t(width_) * std::size_t(height_) + 1, 0);
         for (std::size_t i = 0; i < count; ++i) {
             cellOf_[i] = std::uint32_t(index(column(xOf(i)), row(zOf(i))));
-            ++start_[cellOf_[i] + 1];
+            ++start_[cellOf_[i]];
         }
         for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        fill_.assign(start_.begin(), start_.end() - 1);
-        for (std::size_t i = 0; i < count; ++i) members_[fill_[cellOf_[i]]++] = std::uint32_t(i);
+        for (std::size_t i = count; i-- > 0;) members_[--start_[cellOf_[i]]] = std::uint32_t(i);
         // The occupied cells in index order, read off the bodies in cell order.
         for (std::uint32_t body : members_)
             if (occupied_.empty() || occupied_.back() != cellOf_[body]) occupied_.push_back(cellOf_[body]);
@@ -86,7 +88,6 @@ private:
     std::vector<std::uint32_t> members_;   // bodies in cell order
     std::vector<std::uint32_t> occupied_;  // cells holding a body, in index order
     std::vector<std::uint32_t> cellOf_;    // scratch of rebuild: each body's cell
-    std::vector<std::uint32_t> fill_;      // scratch of rebuild: next free slot of each cell
 };
 
 }  // namespace kest::engine

@@ -54,7 +54,7 @@ void Physics::step(World& world, float dt) {
         Vec3 position = o->position();
         if (!finite(position)) continue;  // no place on the grid, so it touches nothing
         objects_.push_back(o);
-        shapes_.push_back({position.x, position.y, position.z, c->radius, c->halfHeight, body && !body->kinematic, o->id()});
+        shapes_.push_back({position.x, position.y, position.z, c->radius, c->halfHeight, body && !body->kinematic});
         maxRadius = std::max(maxRadius, c->radius);
     }
 
@@ -77,10 +77,11 @@ void Physics::step(World& world, float dt) {
         float reach = a.radius + b.radius;
         if (ddx * ddx + ddz * ddz >= reach * reach) return;
         if (std::abs(a.y - b.y) >= a.halfHeight + b.halfHeight) return;
-        auto key = pairKey(a.id, b.id);
+        // Only touching pairs look at their objects again.
+        std::size_t i = grid_.bodyAt(s), j = grid_.bodyAt(t);
+        auto key = pairKey(objects_[i]->id(), objects_[j]->id());
         now.push_back(key);
         if (touching_.contains(key)) return;
-        std::size_t i = grid_.bodyAt(s), j = grid_.bodyAt(t);
         started.emplace_back(std::min(i, j), std::max(i, j));
     });
     // Every pair found was touching already and as many as before: the set stands as it is.

@@ -9,10 +9,11 @@
 #include "engine/behaviour.hpp"
 #include "engine/contact_grid.hpp"
 #include "engine/math.hpp"
+#include "engine/pooled.hpp"
 
 namespace kest::engine {
 
-class Collider : public BehaviourOf<Collider> {
+class Collider : public BehaviourOf<Collider>, public Pooled<Collider> {
 public:
     float radius = 0.25f;
     float halfHeight = 0.05f;
@@ -20,7 +21,7 @@ public:
 
 // A body moves by its velocity unless kinematic. Contacts are reported only for pairs with at
 // least one body that is not kinematic, and once when the pair starts touching.
-class Body : public BehaviourOf<Body> {
+class Body : public BehaviourOf<Body>, public Pooled<Body> {
 public:
     Vec3 velocity;
     bool kinematic = false;
@@ -38,7 +39,6 @@ private:
     struct Shape {
         float x, y, z, radius, halfHeight;
         bool moves;  // a body that is not kinematic
-        std::uint64_t id;
     };
     std::vector<SceneObject*> objects_;  // this step's colliders, in the world's order
     std::vector<Shape> shapes_;          // of objects_, in the same order

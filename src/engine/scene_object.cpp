@@ -48,13 +48,7 @@ Vec3 SceneObject::transformPoint(const Vec3& p) const {
     return parent_ ? parent_->transformPoint(local) : local;
 }
 
-Vec3 SceneObject::position() const { return parent_ ? parent_->transformPoint(localPosition) : localPosition; }
-
-void SceneObject::setPosition(const Vec3& worldPosition) {
-    if (!parent_) {
-        localPosition = worldPosition;
-        return;
-    }
+void SceneObject::setPositionUnderParent(const Vec3& worldPosition) {
     // Invert the parent's transform: translate, unrotate, unscale.
     Quat r = parent_->rotation();
     Vec3 rel = Quat{r.w, -r.x, -r.y, -r.z}.rotate(worldPosition - parent_->position());

@@ -17,23 +17,28 @@ class World;
 class Collider;
 class Body;
 
+// What every frame reads of every object (whether it is live, where it is, its physics parts)
+// comes first, in the first 64 bytes: with thousands of objects those reads miss the cache one
+// object after another. (Aligning objects to a line was tried: the aligned allocations scatter
+// them, and the step got slower.)
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
-    // What every frame reads of every object (whether it is live, where it is, its physics
-    // parts) comes first, so that it fills as few cache lines as it can: with thousands of
-    // objects those reads miss the cache one object after another.
-    World* world_;
-    std::uint64_t id_;
     bool active_ = true;
     bool template_ = false;
     bool destroyPending_ = false;
     bool awake_ = false;  // behaviours get Awake once the object is in the scene
-    SceneObject* parent_ = nullptr;
-    Collider* collider_ = nullptr;
-    Body* body_ = nullptr;
 
 public:
     // The transform, relative to the parent; the world values are derived (below).
     Vec3 localPosition;
+
+private:
+    SceneObject* parent_ = nullptr;
+    Collider* collider_ = nullptr;
+    Body* body_ = nullptr;
+    World* world_;
+    std::uint64_t id_;
+
+public:
     Quat localRotation;
     Vec3 localScale{1, 1, 1};
 
@@ -66,8 +71,11 @@ public:
     SceneObject* findChild(std::string_view childName) const;  // depth first, self excluded
 
     // ---- transform in the world, from the local values at the front
-    Vec3 position() const;
-    void setPosition(const Vec3& worldPosition);
+    Vec3 position() const { return parent_ ? parent_->transformPoint(localPosition) : localPosition; }
+    void setPosition(const Vec3& worldPosition) {
+        if (parent_) setPositionUnderParent(worldPosition);
+        else localPosition = worldPosition;
+    }
     Quat rotation() const;
     void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
     // Turns about the object's own axes by Euler angles in degrees.
@@ -125,6 +133,7 @@ private:
     template <class B>
     static constexpr char lookupKey = 0;  // its address tells the type apart
     void attach(std::unique_ptr<Behaviour> b);
+    void setPositionUnderParent(const Vec3& worldPosition);
     // Keeps the lookups and the physics parts current; every added behaviour passes here.
     void noteAdded(Behaviour& b);
     void reapFinishedTasks();

@@ -45,7 +45,10 @@ public:
     WaitNode* next() const { return nodeAt(nextLink); }
 
     std::coroutine_handle<> handle;
-    std::shared_ptr<detail::TaskControl> control;
+    // The waiting task's state. Its promise owns it, and a task's frame is destroyed only
+    // outside its own run (finished tasks are reaped after the pass that ran them), so a
+    // plain pointer outlives every resume: no count to touch on each wait.
+    detail::TaskControl* control = nullptr;
 
 private:
     friend class WaitList;

@@ -364,7 +364,7 @@ void World::runDue(WaitList& queue, Resume which) {
 void resumeWaiting(WaitNode& n) {
     n.unlink();
     auto handle = n.handle;
-    auto control = n.control;
+    detail::TaskControl* control = n.control;
     if (control && control->finished) return;
     bool wasRunning = control && control->running;
     if (control) control->running = true;

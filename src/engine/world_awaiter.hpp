@@ -16,7 +16,7 @@ public:
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) {
         handle = h;
-        control = h.promise().control;
+        control = h.promise().control.get();
         waitIn(h.promise().owner->world());
     }
 

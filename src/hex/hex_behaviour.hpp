@@ -17,8 +17,10 @@ namespace kest::hex {
 
 class HexBehaviour : public engine::BehaviourOf<HexBehaviour>, public engine::Pressable {
 public:
+    // What the flight reads every frame comes first, beside the behaviour's own fields.
     float movementSpeed = 4;  // scene units a second; flying away goes twice as fast
-    engine::Vec3 centerPos;   // resting place
+    engine::Vec3 centerDirec;  // unit vector from the resting place towards the start
+    engine::Vec3 centerPos;    // resting place
     engine::Ref<engine::Text> topicText;
     engine::Ref<engine::Text> description;
     engine::Ref<engine::Text> countdown;
@@ -32,7 +34,6 @@ public:
     engine::TaskHandle awayTask;
     engine::TaskHandle settlingTask;
     engine::TaskHandle openingTask;  // the board's countdown to the mission's start
-    engine::Vec3 centerDirec;     // unit vector from the resting place towards the start
     engine::Ref<engine::Body> rb;  // taken at the first contact
     engine::Vec3 startPos;
     engine::Color majorCol{0, 0, 0, 0};  // the last colour given by SetColor
