@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/glide.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
 
@@ -37,6 +38,18 @@ bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && 
 
 }  // namespace
 
+void Physics::glide(World& world, SceneObject& o, Body& body, float dt) {
+    Body::Glide& g = body.glide_;
+    o.translate(g.velocity * dt);
+    Vec3 ahead = g.target - o.position();
+    if (ahead.x * g.velocity.x + ahead.y * g.velocity.y + ahead.z * g.velocity.z > 0) return;
+    std::exchange(g.waiter, nullptr)->arrive(world);
+}
+
+Body::~Body() {
+    if (glide_.waiter) glide_.waiter->bodyGone();
+}
+
 void Physics::step(World& world, float dt) {
     // What the pair test reads is copied while the collider and body are in cache: the later
     // passes read these dense arrays only.
@@ -48,8 +61,9 @@ void Physics::step(World& world, float dt) {
         prefetchAhead(physical, i);
         SceneObject* o = physical[i];
         Collider* c = o->collider();
-        if (!c->enabled || !o->liveAndActive()) continue;
         Body* body = o->body();
+        if (body && body->glide_.waiter) glide(world, *o, *body, dt);  // as a task moving it would, also while hidden
+        if (!c->enabled || !o->liveAndActive()) continue;
         if (body && !body->kinematic && body->velocity.sqrMagnitude() > 0) o->translate(body->velocity * dt);
         Vec3 position = o->position();
         if (!finite(position)) continue;  // no place on the grid, so it touches nothing

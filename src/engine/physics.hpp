@@ -19,12 +19,33 @@ public:
     float halfHeight = 0.05f;
 };
 
+class GlideAwaiter;
+
 // A body moves by its velocity unless kinematic. Contacts are reported only for pairs with at
 // least one body that is not kinematic, and once when the pair starts touching.
 class Body : public BehaviourOf<Body>, public Pooled<Body> {
 public:
     Vec3 velocity;
     bool kinematic = false;
+
+    Body() = default;
+    Body(const Body&) = default;
+    ~Body() override;
+
+private:
+    friend class Physics;
+    friend class GlideAwaiter;
+    // A task's way to a point (engine/glide.hpp), kept here, beside what the step reads anyway,
+    // so that a glide costs the step no other memory until it arrives. A copy glides nowhere.
+    struct Glide {
+        GlideAwaiter* waiter = nullptr;  // none: not gliding
+        Vec3 velocity;                   // along the way, whether kinematic or not
+        Vec3 target;
+        Glide() = default;
+        Glide(const Glide&) {}
+        Glide& operator=(const Glide&) { return *this; }
+    };
+    Glide glide_;
 };
 
 class World;
@@ -35,6 +56,9 @@ public:
     void step(World& world, float dt);
 
 private:
+    // One step of a glide; once past its target the body stops and its task goes on next frame.
+    static void glide(World& world, SceneObject& o, Body& body, float dt);
+
     // What the pair test reads of one collider.
     struct Shape {
         float x, y, z, radius, halfHeight;

@@ -1,6 +1,7 @@
 #include "hex/hex_behaviour.hpp"
 
 #include "engine/awaitables.hpp"
+#include "engine/glide.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "helpers/scene_parts.hpp"
@@ -239,12 +240,10 @@ void HexBehaviour::remap(const engine::CopyRemap& m) {
 // ---- frame tasks
 
 Task<> HexBehaviour::MoveTowardsCenter(Vec3 target) {
-    for (;;) {
-        Vec3 d = (object().position() - target).normalized();
-        if (!d.approxEquals(centerDirec)) break;
-        object().translate(-d * movementSpeed * world().deltaTime());
-        co_await engine::nextFrame();
-    }
+    // On its line out from the target it flies in (the physics step moves it); off it, it goes
+    // to its place at once.
+    if ((object().position() - target).normalized().approxEquals(centerDirec))
+        co_await engine::glideTo(target, movementSpeed);
     // Passed the target: settle exactly on it.
     object().setPosition(target);
     if (missionId == 1) startPos = {5, 0, 0};
