@@ -17,21 +17,16 @@ std::uint64_t pairKey(std::uint64_t a, std::uint64_t b) {
     return (a << 32) ^ (b & 0xffffffffu);
 }
 
-// The objects lie scattered on the heap, and each leads to its collider and body elsewhere:
-// walked one by one, every step waits for three misses in a row. Asking early for the objects
-// a little ahead, and for the parts of those nearer, lets those misses overlap.
+// The objects lie scattered on the heap (their colliders and bodies lie in pools, in the order
+// they were made, which the memory's own look-ahead follows): walked one by one, every step
+// would wait for a miss. Asking early for the objects a little ahead lets those misses overlap.
 void prefetchAhead(const std::vector<SceneObject*>& objects, std::size_t i) {
-    constexpr std::size_t kObjectsAhead = 16, kPartsAhead = 8;
-    if (i + kObjectsAhead < objects.size()) {
-        const SceneObject* o = objects[i + kObjectsAhead];
-        __builtin_prefetch(o);  // what the step reads of an object lies at its front
-        __builtin_prefetch(&o->localScale);
-    }
-    if (i + kPartsAhead < objects.size()) {
-        const SceneObject* o = objects[i + kPartsAhead];
-        __builtin_prefetch(o->collider());
-        if (o->body()) __builtin_prefetch(o->body());
-    }
+    constexpr std::size_t kAhead = 16;
+    if (i + kAhead >= objects.size()) return;
+    // What the step reads of an object lies in its first 64 bytes, on one line or two.
+    const char* front = reinterpret_cast<const char*>(objects[i + kAhead]);
+    __builtin_prefetch(front);
+    __builtin_prefetch(front + 63);
 }
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }

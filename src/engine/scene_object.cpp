@@ -14,12 +14,6 @@ SceneObject::SceneObject(World& world, std::string n) : world_(&world), id_(worl
 
 SceneObject::~SceneObject() { destroyTasks(); }
 
-bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
-}
-
 void SceneObject::setActive(bool active) {
     if (active && !active_) world_->wakeParkedStarts();
     active_ = active;

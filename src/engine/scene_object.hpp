@@ -54,7 +54,7 @@ public:
     std::string tag;
 
     // Active in itself and through all its parents.
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return active_ && (!parent_ || parent_->activeInHierarchy()); }
     bool activeSelf() const { return active_; }
     void setActive(bool active);
 
