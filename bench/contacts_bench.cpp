@@ -1,6 +1,7 @@
 // Cost of contact finding per frame for boards of 30, 1000 and 10000 tiles.
 // Tiles stand on a honeycomb-like grid with a little jitter, so that some pairs touch; all
-// bodies are dynamic with zero velocity, as tiles are while they fly in (their tasks move them).
+// bodies are dynamic with zero velocity, as tiles are while they fly in (they glide to their
+// places).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
