@@ -24,6 +24,15 @@ R answerTo(const std::string& body, const std::string& what) {
 
 }  // namespace
 
+bool GameManager::CameLate(int actId, const char* what) const {
+    const bool onMainBoard = state == KestState::Main;
+    if (!onMainBoard && actId == selectActId) return false;
+    logLine(std::string("GM: the ") + what + " of activity " + std::to_string(actId) + " came after " +
+            (onMainBoard ? std::string("the main board") : "activity " + std::to_string(selectActId)) +
+            " was chosen; it is dropped");
+    return true;
+}
+
 Task<> GameManager::WebGetActList() {
     auto answer = co_await Fetch(net::Endpoint::GetActList, {.waitForLogin = true, .errorStage = true, .logAddress = true});
     if (!answer) co_return;
@@ -36,14 +45,16 @@ Task<> GameManager::WebGetActList() {
 
 Task<> GameManager::WebGetActInfo(int actId) {
     auto answer = co_await Fetch(net::Endpoint::GetActInfo, {.id = &actId, .errorStage = true});
-    if (!answer) co_return;
+    // The details name the chosen activity's point server and colours, and its picture becomes
+    // the board's background: another activity's, or any on the main board, would be wrong there.
+    if (!answer || CameLate(actId, "activity info")) co_return;
     auto info = answerTo<net::activityInfo>(answer->body, "getActInfo");
     logLine("GM: " + answer->body);
     actInfo = info.data;
     logLine("GM: actInfo " + actInfo->act_brief);
 
     auto decoded = co_await net::fetchPicture(actInfo->act_image, "GM: the activity picture");
-    if (!decoded) co_return;
+    if (!decoded || CameLate(actId, "activity picture")) co_return;
     newBg = decoded;
     msnBgImage = decoded;
     co_await UntilSceneSettled();
@@ -56,14 +67,10 @@ Task<> GameManager::WebGetActInfo(int actId) {
 Task<> GameManager::WebGetMissionList(int actId) {
     auto answer = co_await Fetch(net::Endpoint::GetMsnList, {.id = &actId, .waitForLogin = true, .errorStage = true,
                                                              .logAddress = true, .logPrefix = "GM: GetMissionList "});
-    if (!answer) co_return;
     // The first mission's fields and the tiles are the chosen activity's: a list that comes after
-    // another activity was chosen would lock or unlock that one's missions by this one's.
-    if (actId != selectActId) {
-        logLine("GM: the mission list of activity " + std::to_string(actId) + " came after activity " +
-                std::to_string(selectActId) + " was chosen; it is dropped");
-        co_return;
-    }
+    // another activity was chosen would lock or unlock that one's missions by this one's, and one
+    // that comes on the main board would put mission tiles among the activities.
+    if (!answer || CameLate(actId, "mission list")) co_return;
     auto list = answerTo<net::missionList>(answer->body, "getMsnList");
     logLine("GM: www.text: " + answer->body);
     if (list.data.empty()) co_return;

@@ -101,6 +101,10 @@ private:
     // Answers that make tiles or set the background wait for a scene change under way, so that
     // a quick answer lands in the new scene instead of going down with the old one.
     engine::Task<> UntilSceneSettled();
+    // Whether `what` (an answer for activity `actId`) came after the user chose another activity
+    // or went back to the main board: it would show or lock that screen by this activity's
+    // records, so the caller drops it. Logs the drop.
+    bool CameLate(int actId, const char* what) const;
     int scenesChanging_ = 0;
     bool signingInAgain_ = false;
     bool handlesSessionExpiry_ = false;  // this controller is the one Requests tells of a 401

@@ -173,3 +173,73 @@ TEST_F(Fetching, AMissionListThatComesAfterAnotherActivityWasChosenIsDropped) {
     ASSERT_EQ(tiles().size(), 1u);
     EXPECT_EQ(tiles()[0]->topic, "燈海");
 }
+
+// An answer for activity 7 that comes after the user chose activity 8 or went back to the main
+// board is dropped with a log line, whether the activity's details or its picture came late; one
+// that comes while activity 7 is still chosen is applied.
+struct LateCase {
+    const char* name;
+    void (*moveOn)(flow::GameManager&);  // what the user does before the answer; null: nothing
+    bool pictureLate;                    // the details come in time, the picture late
+    const char* logLine;                 // null: the answer is applied
+};
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateActivityAnswer : public Fetching, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateActivityAnswer, IsDroppedOnceTheUserMovedOn) {
+    const LateCase c = GetParam();
+    auto& gm = startSignedIn();
+    gm.SelectActivity(7);
+    world.stepFrames(2);
+    const auto moveOn = [&] {
+        if (!c.moveOn) return;
+        c.moveOn(gm);
+        world.stepFrames(2);
+    };
+    if (!c.pictureLate) moveOn();
+    answer("getActInfo?act_id=7",
+           R"({"retCode":0,"response":"","data":{"act_id":7,"act_brief":"七的簡介","act_icon":"#102030","act_image":"http://pics/seven.ppm"}})");
+    const bool detailsApplied = !c.logLine || c.pictureLate;
+    EXPECT_EQ(gm.actInfo && gm.actInfo->act_brief == "七的簡介", detailsApplied);
+    auto* picture = http.pending("http://pics/seven.ppm");
+    ASSERT_EQ(picture != nullptr, detailsApplied) << "the picture is asked for only with details applied";
+    if (picture) {
+        if (c.pictureLate) moveOn();
+        http.answer(picture->id, FakeHttp::ok(std::string("P6\n1 1\n255\n\x10\x20\x30", 14)));
+        world.stepFrames(3);  // the decoded picture comes back through the hand-over queue
+    }
+    EXPECT_EQ(gm.newBg != nullptr, !c.logLine);
+    EXPECT_EQ(gm.msnBgImage != nullptr, !c.logLine);
+    if (c.logLine) {
+        EXPECT_TRUE(log.has(c.logLine));
+    }
+    EXPECT_TRUE(log.errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LateActivityAnswer,
+    ::testing::Values(
+        LateCase{"inTime", nullptr, false, nullptr},
+        LateCase{"anotherActivity", [](flow::GameManager& gm) { gm.SelectActivity(8); }, false,
+                 "GM: the activity info of activity 7 came after activity 8 was chosen; it is dropped"},
+        LateCase{"mainBoard", [](flow::GameManager& gm) { gm.SelectMain(); }, false,
+                 "GM: the activity info of activity 7 came after the main board was chosen; it is dropped"},
+        LateCase{"pictureAfterAnotherActivity", [](flow::GameManager& gm) { gm.SelectActivity(8); }, true,
+                 "GM: the activity picture of activity 7 came after activity 8 was chosen; it is dropped"},
+        LateCase{"pictureAfterMainBoard", [](flow::GameManager& gm) { gm.SelectMain(); }, true,
+                 "GM: the activity picture of activity 7 came after the main board was chosen; it is dropped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fetching, AMissionListThatComesAfterTheMainBoardWasChosenIsDropped) {
+    auto& gm = startSignedIn();
+    gm.SelectActivity(7);
+    world.stepFrames(2);
+    gm.SelectMain();
+    world.stepFrames(2);
+    answer("getMsnList?app_version=2&act_id=7", missionList(1));
+    world.stepFrames(2);
+    EXPECT_TRUE(log.has("GM: the mission list of activity 7 came after the main board was chosen; it is dropped"));
+    EXPECT_EQ(gm.firstMsnId, 0);
+    EXPECT_TRUE(tiles().empty()) << "no mission tile lands on the main board";
+}
