@@ -25,12 +25,8 @@ bool CameraScanner::open(engine::World& world, int requestedWidth, int requested
         logLine("Unable to find back camera");
         return false;
     }
-    world_ = &world;
     camera_ = camera;
-    qr_ = world.services().qr;
-    worker_ = world.services().frameWorker;
-    poster_ = world.poster();
-    if (!inbox_) inbox_ = std::make_shared<Inbox>();
+    decoder_.open(world);
     available_ = true;
     feed_ = world.holdIo();
     return true;
@@ -39,10 +35,7 @@ bool CameraScanner::open(engine::World& world, int requestedWidth, int requested
 void CameraScanner::stop() {
     if (camera_) camera_->stop();
     feed_.release();
-    if (inbox_) {
-        ++inbox_->generation;
-        inbox_->found.clear();
-    }
+    decoder_.forget();
 }
 
 void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onText) {
@@ -73,41 +66,14 @@ void CameraScanner::scanStep(engine::RawImage* preview, const TextHandler& onTex
         preview->picture = frame_;
         preview->enabled = true;
     }
-    if (fresh && onText && qr_ && worker_) decodeOnWorker(world_->holdIo());
-    if (inbox_->found.empty()) return;
-    Found found = std::move(inbox_->found.front());
-    inbox_->found.pop_front();
-    if (!found.error.empty()) {
-        logError(found.error);
-        return;
-    }
+    if (fresh && onText) decoder_.decode(frame_);
+    std::optional<std::string> text = decoder_.take();
+    if (!text) return;
     try {
-        onText(*found.text);
+        onText(*text);
     } catch (const std::exception& e) {
         logError(e.what());
     }
-}
-
-void CameraScanner::decodeOnWorker(engine::IoHold decoding) {
-    // The job holds the frame, so a handler that stops the scanner cannot free the pixels
-    // under the decoder; the frame is never written after it was made. The hold goes with the
-    // job: a job replaced before it ran, one that found nothing and a text dropped by stop()
-    // let it go as they are destroyed.
-    worker_->submit([qr = qr_, frame = engine::PicturePtr(frame_), post = poster_,
-                     inbox = std::weak_ptr<Inbox>(inbox_), generation = inbox_->generation,
-                     decoding = std::move(decoding)]() mutable {
-        Found found{.decoding = std::move(decoding)};
-        try {
-            found.text = qr->decode(frame->rgba.data(), frame->width, frame->height);
-        } catch (const std::exception& e) {
-            found.error = e.what();
-        }
-        if (!found.text && found.error.empty()) return;
-        post([inbox, generation, found = std::move(found)]() mutable {
-            auto in = inbox.lock();
-            if (in && in->generation == generation) in->found.push_back(std::move(found));
-        });
-    });
 }
 
 }  // namespace kest::trigger

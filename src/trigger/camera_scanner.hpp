@@ -1,7 +1,7 @@
 #pragma once
 // The camera scanning loop that the scanning screens share: choosing and starting the camera,
 // turning its live preview upright, and decoding each new frame once, on the frame worker
-// (platform/frame_worker.hpp), so that the frame thread never waits on a decode. Each screen
+// (trigger/frame_decoder.hpp), so that the frame thread never waits on a decode. Each screen
 // brings its own handling of a decoded text. The feed and each decode under way hold the
 // world's gauge of outside work (World::holdIo): frames and decodes come in real time, so the
 // virtual clock must not leap past them.
@@ -13,20 +13,16 @@
 // Frame loop only. Copyable before open(), so a behaviour that owns one can be copied from a
 // template.
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/elements.hpp"
-#include "engine/handover.hpp"
 #include "engine/pending_io.hpp"
 #include "engine/picture.hpp"
 #include "platform/camera.hpp"
-#include "platform/frame_worker.hpp"
-#include "platform/qr.hpp"
+#include "trigger/frame_decoder.hpp"
 
 namespace kest::engine {
 class World;
@@ -71,24 +67,8 @@ public:
     std::uint64_t frameSequence() const { return sequence_; }
 
 private:
-    // What the worker found, waiting for a GUI pass; frame thread only.
-    struct Found {
-        std::optional<std::string> text;
-        std::string error;  // of the decoder
-        engine::IoHold decoding;  // let go once handed to the screen
-    };
-    struct Inbox {
-        std::uint64_t generation = 0;  // grows at each stop(): older decodes are dropped
-        std::deque<Found> found;
-    };
-    void decodeOnWorker(engine::IoHold decoding);
-
-    engine::World* world_ = nullptr;
     platform::Camera* camera_ = nullptr;
-    platform::Qr* qr_ = nullptr;
-    platform::FrameWorker* worker_ = nullptr;
-    engine::Poster poster_;
-    std::shared_ptr<Inbox> inbox_;
+    FrameDecoder decoder_;
     bool available_ = false;
     engine::PicturePtr frame_;
     int rotation_ = 0;

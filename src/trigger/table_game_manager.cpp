@@ -1,6 +1,7 @@
 #include "trigger/table_game_manager.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/awaitables.hpp"
 #include "engine/log.hpp"
@@ -14,6 +15,7 @@ void TableGameManager::Start() {
     btnNewGame = world().find("NewGame") ? world().find("NewGame")->self() : engine::Ref<engine::SceneObject>{};
     btnJoinGame = world().find("JoinGame") ? world().find("JoinGame")->self() : engine::Ref<engine::SceneObject>{};
     barcodeReader = world().services().qr;
+    decoder_.open(world());
     object().start(open_Camera());
     screenRect = {0, 0, float(side()), float(side())};
     SelectNewGame();
@@ -53,6 +55,8 @@ void TableGameManager::SelectNewGame() {
     if (feedReady_) myCam->stop();
     feed_.release();
     cameraPicture_.reset();
+    captureIsNew_ = false;
+    decoder_.forget();  // a code the player was reading is no longer looked for
     myQR = generateQR(world().services().system->newGuid());
     logLine("Select New Game");
 }
@@ -101,6 +105,7 @@ void TableGameManager::OnGUI() {
                 picture->height = frame->height;
                 picture->rgba = std::move(frame->rgba);
                 cameraPicture_ = std::move(picture);
+                captureIsNew_ = true;
             }
         image->picture = cameraPicture_;
         image->scaling = engine::Scaling::Smooth;
@@ -114,15 +119,13 @@ void TableGameManager::OnGUI() {
 engine::Task<> TableGameManager::scan() {
     flag = false;
     co_await engine::endOfFrame();
-    // The square shows the feed's frame stretched, so its pixels decode as the frame does; the
-    // frame is decoded directly, at most once a frame.
-    engine::PicturePtr capture = cameraPicture_;
-    if (capture && barcodeReader) {
-        res = barcodeReader->decode(capture->rgba.data(), capture->width, capture->height);
-        if (res) {
-            logLine(*res);
-            if (auto* t = qrText.get(); t && gameRole == 1) t->text = "已讀取關主的代碼：\n" + *res;
-        }
+    // The square shows the feed's frame stretched, so its pixels decode as the frame does: a new
+    // frame goes to the frame worker as it is, and a text found in an earlier one is taken here.
+    if (std::exchange(captureIsNew_, false)) decoder_.decode(cameraPicture_);
+    if (std::optional<std::string> text = decoder_.take()) {
+        res = std::move(text);
+        logLine(*res);
+        if (auto* t = qrText.get(); t && gameRole == 1) t->text = "已讀取關主的代碼：\n" + *res;
     }
     flag = true;
 }
@@ -130,6 +133,7 @@ engine::Task<> TableGameManager::scan() {
 void TableGameManager::OnDestroy() {
     if (feedReady_) myCam->stop();
     feed_.release();
+    decoder_.forget();
 }
 
 }  // namespace kest::trigger

@@ -1,7 +1,8 @@
 #pragma once
 // The table game screen "TableGame": pairs two phones at a table. The host shows a QR code of
 // a fresh random identifier; the player scans it with the camera, and the decoded text is
-// logged. Stands alone: it reads nothing from the navigation controller.
+// logged. Each new camera frame is decoded once, on the frame worker (trigger/frame_decoder.hpp),
+// never on the frame thread. Stands alone: it reads nothing from the navigation controller.
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/task.hpp"
 #include "platform/camera.hpp"
 #include "platform/qr.hpp"
+#include "trigger/frame_decoder.hpp"
 
 namespace kest::trigger {
 
@@ -17,8 +19,8 @@ class TableGameManager : public engine::BehaviourOf<TableGameManager> {
 public:
     // ---- fields, in the order the scene knows them
     platform::Camera* myCam = nullptr;        // the default camera, once the user allowed it
-    platform::Qr* barcodeReader = nullptr;    // one reader for all captures
-    std::optional<std::string> res;           // the last decode result
+    platform::Qr* barcodeReader = nullptr;    // writes the host's code
+    std::optional<std::string> res;           // the last text read
     bool flag = true;                         // a capture may be started
     int gameRole = 0;                         // 0 = host (new game), 1 = player (join game)
     engine::Ref<engine::Text> gameText;       // the role line
@@ -50,6 +52,8 @@ private:
     bool feedReady_ = false;         // set up on the default camera (not necessarily running)
     engine::IoHold feed_;            // while the camera runs
     engine::PicturePtr cameraPicture_;  // the newest frame of the feed
+    bool captureIsNew_ = false;      // cameraPicture_ has not gone to the decoder yet
+    FrameDecoder decoder_;
 };
 
 }  // namespace kest::trigger

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "backends/camera/thread_frame_worker.hpp"
+#include "counting_qr.hpp"
 #include "engine/awaitables.hpp"
 #include "engine/frame_pacer.hpp"
 #include "engine/virtual_clock.hpp"
@@ -18,37 +19,9 @@
 namespace kest::trigger {
 namespace {
 
-// Finds a text in a frame whose first byte indexes `codes` (fixed before the scan), counting
-// its decodes under a lock, as the worker's thread calls it.
-class CountingQr : public testing::FakeQr {
-public:
-    std::optional<std::string> decode(const std::uint8_t* rgba, int width, int height) override {
-        std::optional<std::string> out = testing::FakeQr::decode(rgba, width, height);
-        {
-            std::lock_guard lock(mutex_);
-            decodeThreads_.push_back(std::this_thread::get_id());
-        }
-        changed_.notify_all();
-        return out;
-    }
-    std::vector<std::thread::id> decodeThreads() {
-        std::lock_guard lock(mutex_);
-        return decodeThreads_;
-    }
-    bool waitForDecodes(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return decodeThreads_.size() >= n; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::thread::id> decodeThreads_;
-};
-
 struct ThreadedScanner : ::testing::Test {
     testing::FakeCamera camera;
-    CountingQr qr;
+    testing::CountingQr qr;
     backends::ThreadFrameWorker worker;
     engine::World world{engine::Services{.camera = &camera, .qr = &qr, .frameWorker = &worker}};
     CameraScanner scanner;

@@ -60,7 +60,7 @@ TEST_F(TableGameTest, OpensAsHostWithAFreshCodeDrawnCrispOverAScreenWideSquare) 
     EXPECT_FALSE(camera.playing) << "the host's camera stays off";
 }
 
-TEST_F(TableGameTest, ThePlayerScansOnceAFrameLogsTheCodeAndAHostAgainGetsANewCode) {
+TEST_F(TableGameTest, ThePlayerDecodesEachNewFrameOnceOnTheWorkerLogsTheCodeAndAHostAgainGetsANewCode) {
     open();
     qr.codes[9] = "host-id";
     press("JoinGame");
@@ -71,21 +71,48 @@ TEST_F(TableGameTest, ThePlayerScansOnceAFrameLogsTheCodeAndAHostAgainGetsANewCo
     EXPECT_EQ(camera.requestedWidth, 1080);
     EXPECT_EQ(camera.requestedHeight, 1080);
 
+    frameWorker.runAtOnce = false;
     showCode(9);
-    world.step(1.f / 60);
+    world.stepFrames(3);
     EXPECT_EQ(view().picture->width, 4);
+    EXPECT_EQ(qr.decodes, 0) << "the frame thread never decodes";
+    EXPECT_EQ(frameWorker.jobs, 1);
+    frameWorker.runWaiting();
+    world.stepFrames(2);  // the text comes back through the hand-over queue
     EXPECT_TRUE(log.has("host-id"));
     EXPECT_EQ(caption(), "已讀取關主的代碼：\nhost-id") << "the player sees whose code was read";
-    const int before = qr.decodes;
+
+    frameWorker.runAtOnce = true;
     world.setGuiPass([&] { world.runGuiHooks(); world.runGuiHooks(); });  // a renderer that passes twice
-    world.stepFrames(3);
-    EXPECT_EQ(qr.decodes - before, 3) << "one capture a frame, and capturing goes on";
+    for (bool newFrame : {true, false, false, true, true, false}) {
+        if (newFrame) showCode(1);
+        world.step(1.f / 60);
+    }
+    EXPECT_EQ(camera.delivered, 4);
+    EXPECT_EQ(qr.decodes, camera.delivered) << "each new frame once, however many passes a frame has";
+    EXPECT_EQ(frameWorker.jobs, camera.delivered);
 
     press("NewGame");
     EXPECT_FALSE(camera.playing);
     EXPECT_EQ(caption(), "");
     ASSERT_EQ(qr.encoded.size(), 2u);
     EXPECT_NE(qr.encoded[0], qr.encoded[1]);
+}
+
+TEST_F(TableGameTest, ACodeReadAfterThePlayerBecameHostIsNotShown) {
+    open();
+    qr.codes[9] = "host-id";
+    press("JoinGame");
+    frameWorker.runAtOnce = false;
+    showCode(9);
+    world.step(1.f / 60);
+    press("NewGame");
+    frameWorker.runWaiting();
+    world.stepFrames(3);
+    EXPECT_EQ(qr.decodes, 1);
+    EXPECT_FALSE(log.has("host-id"));
+    EXPECT_EQ(caption(), "");
+    EXPECT_FALSE(world.ioPending()) << "the forgotten decode let the clock go";
 }
 
 TEST_F(TableGameTest, WithoutPermissionThePlayerSeesAndCapturesNothing) {
