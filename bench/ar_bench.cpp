@@ -13,6 +13,7 @@
 #include "backends/camera/thread_frame_worker.hpp"
 #include "backends/gstreamer/gst_video_player.hpp"
 #include "backends/opencv/orb_matching.hpp"
+#include "camera_feed.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
 #include "scenes/simple_scenes.hpp"
@@ -44,12 +45,8 @@ void Recognize(benchmark::State& state) {
 }
 
 // Hands a fresh copy of one frame each time it is asked, as the camera's thread does.
-struct StillCamera : platform::Camera {
+struct StillCamera : bench::BackCamera {
     platform::CameraFrame frame;
-    std::vector<platform::CameraDevice> devices() override { return {{"back", false}}; }
-    bool start(const std::string&, int, int) override { return true; }
-    void stop() override {}
-    bool isPlaying() const override { return true; }
     std::optional<platform::CameraFrame> takeFrame() override { return frame; }
 };
 
@@ -60,10 +57,8 @@ void TriggerFrame(benchmark::State& state) {
         backends::OrbMatching matching;
         backends::ThreadFrameWorker worker;
         engine::World world{[this] {
-            auto s = services();
-            s.camera = &camera;
+            auto s = bench::withCamera(services(), camera, worker);
             s.imageMatching = &matching;
-            s.frameWorker = &worker;
             return s;
         }(), settings()};
     } screen;

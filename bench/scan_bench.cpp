@@ -4,7 +4,8 @@
 //   the frame worker to the text handed back, against BareZxing;
 // - ScanningFrame: the frame thread's time of a whole frame of the QR trigger screen while it
 //   scans, paced at 60 Hz with a 30 fps camera, against the 16.7 ms frame budget; its counters
-//   say how many new frames there were and how many were decoded;
+//   say how many new frames there were and how many were decoded; TableGameFrame, the same for
+//   the table game's player;
 // - CodeToWelcome: from a code entering the view of a 30 fps camera to the screen's welcome,
 //   frames paced at 60 Hz, against one camera frame plus one decode;
 // - BareZxing, ScanningFrame and CodeToWelcome also on camera-like frames (…Of/camera_like),
@@ -23,8 +24,10 @@
 
 #include "backends/camera/thread_frame_worker.hpp"
 #include "backends/zxing/zxing_qr.hpp"
+#include "camera_feed.hpp"
 #include "engine/log.hpp"
 #include "flow/game_manager.hpp"
+#include "scenes/table_game_scene.hpp"
 #include "scenes/trigger_qr_scene.hpp"
 #include "support/fake_platform.hpp"
 #include "target_views.hpp"
@@ -85,13 +88,9 @@ struct CountingQr : backends::ZxingQr {
 
 // A camera that hands over the frame the benchmark put in front of it, once: a real camera
 // moves its frame out, so the copy stays out of the frame thread's time.
-struct OneFrame : platform::Camera {
+struct OneFrame : bench::BackCamera {
     std::optional<platform::CameraFrame> next;
     std::uint64_t delivered = 0;
-    std::vector<platform::CameraDevice> devices() override { return {{"back", false}}; }
-    bool start(const std::string&, int, int) override { return true; }
-    void stop() override {}
-    bool isPlaying() const override { return true; }
     std::optional<platform::CameraFrame> takeFrame() override {
         if (next) next->sequence = ++delivered;
         return std::exchange(next, std::nullopt);
@@ -99,15 +98,11 @@ struct OneFrame : platform::Camera {
 };
 
 // A camera at 30 frames a second of real time, whose frames show the code from `codeFrom` on.
-struct ClockedCamera : platform::Camera {
+struct ClockedCamera : bench::BackCamera {
     platform::CameraFrame without, with;
     Clock::time_point began = Clock::now(), codeFrom = Clock::time_point::max();
     std::int64_t last = -1;
     static constexpr double kFps = 30;
-    std::vector<platform::CameraDevice> devices() override { return {{"back", false}}; }
-    bool start(const std::string&, int, int) override { return true; }
-    void stop() override {}
-    bool isPlaying() const override { return true; }
     std::optional<platform::CameraFrame> takeFrame() override {
         auto n = std::int64_t(std::chrono::duration<double>(Clock::now() - began).count() * kFps);
         if (n == last) return std::nullopt;
@@ -168,10 +163,8 @@ struct Screen : testing::FakePlatform {
     engine::World world;
     explicit Screen(platform::Camera& c)
         : camera(c), world([this] {
-              auto s = services();
-              s.camera = &camera;
+              auto s = bench::withCamera(services(), camera, worker);
               s.qr = &reader;
-              s.frameWorker = &worker;
               return s;
           }(), settings()) {
         prefs.values["COOKIE"] = "laravel_session=bench";
@@ -194,15 +187,9 @@ struct Screen : testing::FakePlatform {
 
 constexpr auto kTick = std::chrono::microseconds(16667);
 
-// The frame thread's share: a new frame every other frame, each decoded on the worker meanwhile;
-// the screen sees a code that is not its own, so it scans on.
-void ScanningFrameOf(benchmark::State& state, Look look) {
-    setLogSink([](std::string_view, bool) {});
-    OneFrame feed;
-    Screen screen(feed);
-    auto& msn = *flow::GameManager::Instance(screen.world).msnInfo;
-    msn.trigger[0].and_triggers[0].tgr_content.content = "OTHER";
-    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), true, look);
+// Steps `world` at 60 Hz of real time with `feed` given `frame` every other frame, timing the
+// frame thread's steps alone; the number of frames given.
+std::int64_t pacedFrames(benchmark::State& state, OneFrame& feed, const platform::CameraFrame& frame, engine::World& world) {
     std::int64_t given = 0, i = 0;
     auto due = Clock::now();
     for (auto _ : state) {
@@ -214,13 +201,50 @@ void ScanningFrameOf(benchmark::State& state, Look look) {
             ++given;
         }
         state.ResumeTiming();
-        screen.world.step(1.f / 60);
+        world.step(1.f / 60);
     }
+    return given;
+}
+
+// The frame thread's share: a new frame every other frame, each decoded on the worker meanwhile;
+// the screen sees a code that is not its own, so it scans on.
+void ScanningFrameOf(benchmark::State& state, Look look) {
+    setLogSink([](std::string_view, bool) {});
+    OneFrame feed;
+    Screen screen(feed);
+    auto& msn = *flow::GameManager::Instance(screen.world).msnInfo;
+    msn.trigger[0].and_triggers[0].tgr_content.content = "OTHER";
+    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), true, look);
+    const std::int64_t given = pacedFrames(state, feed, frame, screen.world);
     state.counters["budget_ms"] = 1000.0 / 60;
     state.counters["new_frames"] = double(given);
     state.counters["decodes"] = double(screen.reader.finished);
 }
 void ScanningFrame(benchmark::State& state) { ScanningFrameOf(state, Look::Noise); }
+
+// The same share for the table game's player, who reads the host's code and scans on.
+void TableGameFrame(benchmark::State& state) {
+    setLogSink([](std::string_view, bool) {});
+    struct Game : testing::FakePlatform {
+        OneFrame feed;
+        CountingQr reader;
+        backends::ThreadFrameWorker worker;
+        engine::World world{[this] {
+            auto s = bench::withCamera(services(), feed, worker);
+            s.qr = &reader;
+            return s;
+        }(), settings()};
+    } game;
+    game.world.registerScene("TableGame", scenes::buildTableGameScene);
+    game.world.loadSceneNow("TableGame");
+    game.world.step(1.f / 60);
+    game.world.find("JoinGame")->get<engine::Button>()->onClick();
+    const auto frame = sceneFrame(int(state.range(0)), int(state.range(1)), true);
+    const std::int64_t given = pacedFrames(state, game.feed, frame, game.world);
+    state.counters["budget_ms"] = 1000.0 / 60;
+    state.counters["new_frames"] = double(given);
+    state.counters["decodes"] = double(game.reader.finished);
+}
 
 void CodeToWelcomeOf(benchmark::State& state, Look look) {
     setLogSink([](std::string_view, bool) {});
@@ -279,6 +303,7 @@ void ReaderEffort(benchmark::State& state) {
 BENCHMARK(BareZxing) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanStep) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanningFrame)->Args({1280, 720})->Args({1920, 1080})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableGameFrame)->Args({1280, 720})->Args({1920, 1080})->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReaderEffort)->Arg(1)->Arg(0)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(CodeToWelcome)->Args({1280, 720})->Args({1920, 1080})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareZxingOf, camera_like, Look::CameraLike) SIZES(1) SIZES(0)->Unit(benchmark::kMillisecond);
