@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "backends/desktop_ui/desktop_ui.hpp"
-#include "platform/webview.hpp"
+#include "backends/desktop_ui/hosted_web_view_calls.hpp"
 
 namespace kest::backends {
 
-class DesktopWebView final : public platform::WebView {
+class DesktopWebView final : public desktop_ui::HostedWebView {
 public:
     explicit DesktopWebView(DesktopUi& ui);
     // Closes the view on the module's thread; `ui` must outlive this.
@@ -18,16 +18,9 @@ public:
     DesktopWebView(const DesktopWebView&) = delete;
     DesktopWebView& operator=(const DesktopWebView&) = delete;
 
-    void open(platform::WebViewCallbacks callbacks, platform::WebViewOptions options) override;
-    void load(const std::string& url) override;
-    void evaluateJavaScript(const std::string& script) override;
-    void setMargins(int left, int top, int right, int bottom) override;
-    void setVisible(bool visible) override;
-    void close() override;
-
-    // The window the view is laid over (X window id, 0 for none) and its size in pixels; told
-    // every frame, passed on when it changes. Loads nothing by itself.
-    void setHost(unsigned long x11Window, int width, int height);
+    // setHost is told every frame and passes the window on when it changes; it loads nothing
+    // by itself.
+    KEST_HOSTED_WEB_VIEW_CALLS;
 
     struct Remote;
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "backends/desktop_ui/desktop_ui_module.hpp"
+#include "backends/desktop_ui/hosted_web_view_calls.hpp"
 
 namespace kest::backends {
 
@@ -22,17 +23,9 @@ public:
     WebKitView(const WebKitView&) = delete;
     WebKitView& operator=(const WebKitView&) = delete;
 
-    // Without GTK (no display) it reports the failure through onError and shows nothing.
-    void open(platform::WebViewCallbacks callbacks, platform::WebViewOptions options) override;
-    void load(const std::string& url) override;
-    void evaluateJavaScript(const std::string& script) override;
-    void setMargins(int left, int top, int right, int bottom) override;
-    void setVisible(bool visible) override;
-    void close() override;
-
-    // The window the view is laid over (its X window id, 0 for none) and its size in pixels.
-    // A view opened before a host was known stays offscreen.
-    void setHost(unsigned long x11Window, int width, int height) override;
+    // Without GTK (no display) open() reports the failure through onError and shows nothing. A
+    // view opened before a host window was known stays offscreen.
+    KEST_HOSTED_WEB_VIEW_CALLS;
 
 private:
     struct Impl;
