@@ -3,13 +3,13 @@
 // (no payout, medal, save or end) whatever it meets.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "child_process.hpp"
 #include "demo_server.hpp"
+#include "support/services_broker.hpp"
 #include "window_environment.hpp"
 
 using kest::testing::DemoServer;
@@ -20,13 +20,6 @@ using kest::testing::ServerFlags;
 using nlohmann::json;
 
 namespace {
-
-std::string brokerPort() {
-    if (const char* env = std::getenv("KEST_TEST_MQTT_PORT"); env && *env) return env;
-    std::string port;
-    std::ifstream(KEST_SERVICES_DIR "/mosquitto.port") >> port;
-    return port;
-}
 
 struct Rehearsal {
     int exitCode = -1;
@@ -40,7 +33,7 @@ Rehearsal rehearse(const ScratchDir& dir, const DemoServer& server) {
     std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", (dir.path() / "config").string()},
                                            {"KEST_DATA_DIR", (dir.path() / "client").string()},
                                            {"KEST_GRAPH_URL", server.base() + "graph/"},
-                                           {"KEST_MQTT_PORT", brokerPort()},
+                                           {"KEST_MQTT_PORT", std::to_string(kest::testing::servicesBrokerPort())},
                                            {"LSAN_OPTIONS", kClientLeakOptions}};
     auto run = runChild(KEST_BIN,
                         {"rehearse", "--server", server.base(), "--tags", KEST_SOURCE_DIR "/tools/demo/rehearsal-tags.txt",

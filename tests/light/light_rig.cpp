@@ -6,14 +6,6 @@
 
 namespace kest::testing {
 
-int servicesBrokerPort() {
-    if (const char* env = std::getenv("KEST_TEST_MQTT_PORT"); env && *env) return std::atoi(env);
-    int port = 0;
-    std::ifstream(std::filesystem::path(KEST_SOURCE_DIR) / "build/services/mosquitto.port") >> port;
-    if (port == 0) ADD_FAILURE() << "no MQTT broker for the tests: run scripts/services start";
-    return port;
-}
-
 namespace {
 int run(const std::string& command) { return std::system(command.c_str()); }
 }  // namespace

@@ -6,12 +6,9 @@
 #include <string>
 
 #include "support/light_show.hpp"
+#include "support/services_broker.hpp"
 
 namespace kest::testing {
-
-// The port of the broker that scripts/services started: $KEST_TEST_MQTT_PORT, else the port
-// file it wrote under build/services. 0, with a test failure, when there is none.
-int servicesBrokerPort();
 
 // Runs scripts/broker for a broker of the test's own (in `dir`), on `port` or a free one.
 class OwnBroker {
