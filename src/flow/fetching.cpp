@@ -25,10 +25,9 @@ R answerTo(const std::string& body, const std::string& what) {
 }  // namespace
 
 bool GameManager::CameLate(int actId, const char* what) const {
-    const bool onMainBoard = state == KestState::Main;
-    if (!onMainBoard && actId == selectActId) return false;
+    if (!mainBoardChosen_ && actId == selectActId) return false;
     logLine(std::string("GM: the ") + what + " of activity " + std::to_string(actId) + " came after " +
-            (onMainBoard ? std::string("the main board") : "activity " + std::to_string(selectActId)) +
+            (mainBoardChosen_ ? std::string("the main board") : "activity " + std::to_string(selectActId)) +
             " was chosen; it is dropped");
     return true;
 }

@@ -153,6 +153,7 @@ Task<> GameManager::UntilSceneSettled() {
 void GameManager::SelectMain() {
     logLine("GM: Select Main");
     state = KestState::Main;
+    mainBoardChosen_ = true;
     object().start(HexFlyAway());
     object().start(ChangeScene("hexMain"));
     object().start(WebGetActList());
@@ -161,6 +162,7 @@ void GameManager::SelectMain() {
 void GameManager::SelectActivity(int activityId) {
     logLine("GM: select activity: " + std::to_string(activityId));
     state = KestState::Activity;
+    mainBoardChosen_ = false;
     selectActId = activityId;
     object().start(WebQueryMemberInfo());
     object().start(WebGetActInfo(selectActId));
@@ -178,6 +180,7 @@ void GameManager::SelectActivity(int activityId) {
 void GameManager::SelectActivity() {
     logLine("GM: select activity: " + std::to_string(selectActId));
     state = KestState::Activity;
+    mainBoardChosen_ = false;
     object().start(WebGetActInfo(selectActId));
     object().start(HexFlyAway());
     object().start(WebGetMissionList(selectActId));

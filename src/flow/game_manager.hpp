@@ -105,6 +105,9 @@ private:
     // or went back to the main board: it would show or lock that screen by this activity's
     // records, so the caller drops it. Logs the drop.
     bool CameLate(int actId, const char* what) const;
+    // The user's last choice was the main board, not an activity: the stage cannot tell, as a
+    // failed request sets it to Error.
+    bool mainBoardChosen_ = true;
     int scenesChanging_ = 0;
     bool signingInAgain_ = false;
     bool handlesSessionExpiry_ = false;  // this controller is the one Requests tells of a 401

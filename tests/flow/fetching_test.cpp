@@ -225,6 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "GM: the activity info of activity 7 came after activity 8 was chosen; it is dropped"},
         LateCase{"mainBoard", [](flow::GameManager& gm) { gm.SelectMain(); }, false,
                  "GM: the activity info of activity 7 came after the main board was chosen; it is dropped"},
+        LateCase{"mainBoardThenAFailedRequest",
+                 [](flow::GameManager& gm) {
+                     gm.SelectMain();
+                     gm.state = KestState::Error;  // as a failed try of any request sets it
+                 },
+                 false, "GM: the activity info of activity 7 came after the main board was chosen; it is dropped"},
         LateCase{"pictureAfterAnotherActivity", [](flow::GameManager& gm) { gm.SelectActivity(8); }, true,
                  "GM: the activity picture of activity 7 came after activity 8 was chosen; it is dropped"},
         LateCase{"pictureAfterMainBoard", [](flow::GameManager& gm) { gm.SelectMain(); }, true,
