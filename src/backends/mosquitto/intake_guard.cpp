@@ -12,71 +12,6 @@
 #include <cstring>
 
 namespace kest::backends {
-
-// Follows the broker's byte stream packet by packet and passes on only packets within the limits.
-class PacketGate {
-public:
-    explicit PacketGate(IntakeLimits limits) : limits_(limits) {}
-
-    // Appends what may pass to `out`; false, with `why`, once a packet breaks a limit. Nothing of
-    // that packet passes.
-    bool take(const char* data, std::size_t size, std::string& out, std::string& why) {
-        for (std::size_t at = 0; at < size;) {
-            if (bodyLeft_ > 0) {
-                std::size_t n = std::min(bodyLeft_, size - at);
-                out.append(data + at, n);
-                bodyLeft_ -= n;
-                at += n;
-                continue;
-            }
-            header_.push_back(data[at++]);
-            if (header_.size() < 2 || (header_.back() & 0x80)) {
-                if (header_.size() == 5) return refuse("a packet header longer than MQTT allows", why);
-                continue;
-            }
-            std::size_t length = 0;
-            for (std::size_t i = header_.size() - 1; i >= 1; --i) length = (length << 7) | (header_[i] & 0x7F);
-            std::size_t whole = header_.size() + length;
-            if (whole > limits_.maxPacketBytes)
-                return refuse("a packet of " + std::to_string(whole) + " bytes, over the limit of " +
-                                  std::to_string(limits_.maxPacketBytes),
-                              why);
-            if (!count(static_cast<unsigned char>(header_[0]), why)) return false;
-            largest = std::max(largest, whole);
-            out += header_;
-            header_.clear();
-            bodyLeft_ = length;
-        }
-        return true;
-    }
-
-    int unreleased = 0, mostUnreleased = 0;
-    std::size_t largest = 0;
-
-private:
-    bool count(unsigned char first, std::string& why) {
-        const int type = first >> 4;
-        if (type == 3 && ((first >> 1) & 3) == 2) {
-            if (unreleased == limits_.maxUnreleased)
-                return refuse("more than " + std::to_string(limits_.maxUnreleased) +
-                                  " QoS 2 messages waiting for their PUBREL",
-                              why);
-            mostUnreleased = std::max(mostUnreleased, ++unreleased);
-        } else if (type == 6 && unreleased > 0) {
-            --unreleased;
-        }
-        return true;
-    }
-    static bool refuse(const std::string& what, std::string& why) {
-        why = "the broker sent " + what + "; dropping the connection";
-        return false;
-    }
-
-    IntakeLimits limits_;
-    std::string header_;
-    std::size_t bodyLeft_ = 0;
-};
-
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;  // bytes waiting in either direction
@@ -262,8 +197,9 @@ bool IntakeGuard::pump(Socket& from, Socket& to, std::string& buffer, bool gated
         } else {
             std::string why;
             const bool passed = gate_->take(chunk, std::size_t(n), buffer, why);
-            raiseTo(mostUnreleased_, gate_->mostUnreleased);
-            raiseTo(largestPassed_, gate_->largest);
+            raiseTo(mostUnreleased_, gate_->mostUnreleased());
+            raiseTo(largestPassed_, gate_->largestPassed());
+            raiseTo(mostHeld_, gate_->mostHeld());
             if (!passed) {
                 end(why);
                 return false;

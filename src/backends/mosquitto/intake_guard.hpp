@@ -2,8 +2,9 @@
 // Stands between libmosquitto and the broker, on a loopback socket of its own. libmosquitto 2.0
 // allocates whatever packet size a broker announces and, for MQTT 3.1, holds every incoming
 // QoS 2 message until its PUBREL without any limit (its receive maximum is MQTT 5 only). The
-// guard reads each packet's fixed header before passing it on and ends the connection, with the
-// reason, when a packet is larger than allowed or too many QoS 2 messages wait for their PUBREL.
+// guard reads each packet's fixed header before passing it on (through a PacketGate, which keeps
+// back what a broker sends past libmosquitto's share of QoS 2 messages) and ends the connection,
+// with the reason, when a packet is larger than allowed or a broker never releases its messages.
 // Both directions pass through small buffers, so a flooding broker is read only as fast as
 // libmosquitto takes its packets. The relay runs on an EventLoop, which many guards share.
 #include <atomic>
@@ -15,15 +16,9 @@
 #include <string>
 
 #include "backends/mosquitto/event_loop.hpp"
+#include "backends/mosquitto/packet_gate.hpp"
 
 namespace kest::backends {
-
-struct IntakeLimits {
-    std::size_t maxPacketBytes = 256 * 1024;  // fixed header included
-    int maxUnreleased = 64;                   // QoS 2 PUBLISHes not yet followed by their PUBREL
-};
-
-class PacketGate;
 
 class IntakeGuard : private EventLoop::Ticker {
 public:
@@ -41,10 +36,11 @@ public:
     void stop();
     // Why the guard ended the last connection; empty when it did not.
     std::string reason() const;
-    // Across every connection: the most QoS 2 messages waiting at once for their PUBREL, and the
-    // largest packet handed to libmosquitto.
+    // Across every connection: the most QoS 2 messages waiting at once for their PUBREL, the
+    // largest packet handed to libmosquitto and the most bytes kept back behind them.
     int mostUnreleased() const { return mostUnreleased_; }
     std::size_t largestPassed() const { return largestPassed_; }
+    std::size_t mostHeld() const { return mostHeld_; }
 
 private:
     enum class Side { Listener, Broker, Client };
@@ -84,6 +80,7 @@ private:
     std::string reason_;
     std::atomic<int> mostUnreleased_{0};
     std::atomic<std::size_t> largestPassed_{0};
+    std::atomic<std::size_t> mostHeld_{0};
 };
 
 }  // namespace kest::backends

@@ -42,6 +42,7 @@ public:
     // What the broker made libmosquitto hold at most, over every connection so far.
     int mostUnreleased() const { return guard_.mostUnreleased(); }
     std::size_t largestPacket() const { return guard_.largestPassed(); }
+    std::size_t mostHeldBytes() const { return guard_.mostHeld(); }  // kept back behind them
 
 private:
     void ready(std::uint32_t events) override;
