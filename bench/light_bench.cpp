@@ -1,6 +1,6 @@
 // The light keeper through the local broker (scripts/services start; the port from
 // $KEST_TEST_MQTT_PORT or build/services/mosquitto.port), one client on the real MQTT client:
-//  - messages answered per second when a show peer sends bursts at QoS 0 and QoS 2;
+//  - messages answered per second when a show peer sends bursts at QoS 0 and QoS 2, each once;
 //  - the round trip, a message out and its status answer back, median and p99;
 //  - from a colour's publication to the frame that shows it, with the frame loop at 60 Hz.
 #include <benchmark/benchmark.h>
@@ -71,7 +71,12 @@ void BM_LightAnsweredPerSecond(benchmark::State& state) {
         if (!show.waitAnswers(before + kBurst)) return state.SkipWithError("answers missing");
         sent += kBurst;
     }
+    // Once each: a message delivered twice would be answered twice (the 1 is the announcement).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (show.answerCount() > 1 + sent) return state.SkipWithError("answers doubled");
     state.counters["answered_per_s"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
+    // What the broker sent past the client's 64 unreleased QoS 2 messages, kept back in its guard.
+    state.counters["most_held_kb"] = double(show.light.mqtt.mostHeldBytes()) / 1024;
 }
 BENCHMARK(BM_LightAnsweredPerSecond)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

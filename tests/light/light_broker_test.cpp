@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "light_rig.hpp"
+#include "support/log_capture.hpp"
 
 using namespace kest;
 using kest::testing::LightWorld;
@@ -35,6 +36,44 @@ TEST(LightOnTheBroker, TwoClientsShareBroadcastsAndOnlyOneSeesItsAddressedText) 
     EXPECT_TRUE(show.heard(uidB, 3, 2)) << "the other client still answers";
     b.frame();
     EXPECT_EQ(b.text("txtMessage"), "");
+}
+
+// The broker sends a burst's QoS 2 messages past its in-flight window once the phone answers
+// between them, so far more than the client's 64 wait for their PUBREL at once.
+TEST(LightOnTheBroker, AQos2BurstIsShownAndAnsweredOnceEachOnOneConnection) {
+    int port = kest::testing::servicesBrokerPort();
+    ASSERT_NE(port, 0);
+    kest::testing::LogCapture log;
+    std::string topic = freshTopic("burst");
+    ShowPeer show(port, topic);
+    ASSERT_TRUE(show.ready()) << show.problem();
+    LightWorld light(port, topic);
+    std::string uid = light.keeper()->uid;
+    ASSERT_TRUE(light.runUntil([&] { return show.answers(uid) >= 1; }, 5));
+
+    constexpr int kTexts = 999;
+    auto text = [](int i) { return "第 " + std::to_string(i) + " 則"; };
+    for (int i = 0; i < kTexts; ++i) ASSERT_TRUE(show.send("FFFFFFFF<t>" + text(i), 2));
+    ASSERT_TRUE(show.send("FFFFFFFF<c>0,1,0", 2));
+    const long expected = 1 + kTexts + 1;  // the announcement, then one answer a message
+    EXPECT_TRUE(light.runUntil([&] { return show.answers(uid) >= expected; }, 30)) << show.answers(uid);
+    light.runUntil([] { return false; }, 0.5);  // a doubled message would be answered by now
+    EXPECT_EQ(show.answers(uid), expected);
+    EXPECT_TRUE(light.mqtt.isConnected());
+    for (const auto& line : log.errors())
+        if (line.find("connecting again") != std::string::npos) ADD_FAILURE() << "the connection dropped: " << line;
+    int missing = 0, doubled = 0;
+    for (int i = 0; i < kTexts; ++i) {
+        const int seen = log.count("MQTT:FFFFFFFF<t>" + text(i));
+        missing += seen == 0;
+        doubled += seen > 1;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(light.light(), (engine::Color{0, 1, 0, 1})) << "the last order is the one shown";
+    EXPECT_EQ(light.text("txtMessage"), text(kTexts - 1));
+    EXPECT_LE(light.mqtt.mostUnreleased(), backends::IntakeLimits{}.maxUnreleased)
+        << "what came past the window waited in the guard, not in libmosquitto";
 }
 
 TEST(LightOnTheBroker, ABrokerRestartIsSurvivedWithinTheBackoff) {
