@@ -64,6 +64,8 @@ BlockPool& poolOf() {
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kPooling = false;
+#elif defined(__has_feature)
+inline constexpr bool kPooling = !__has_feature(address_sanitizer);
 #else
 inline constexpr bool kPooling = true;
 #endif
@@ -76,7 +78,7 @@ public:
     }
     static void operator delete(void* block, std::size_t size) {
         if (kPooling && size == sizeof(T)) detail::poolOf<T>().give(block);
-        else ::operator delete(block, size);
+        else ::operator delete(block);  // clang declares the sized form only when asked to
     }
 };
 
